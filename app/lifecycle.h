@@ -1,0 +1,59 @@
+// The frame of the process: program start, the windows every other part hangs
+// its work on, the exit steps and the ways the program ends.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+// A top-level tool window that is never shown; it owns OverlayWindow and the
+// settings window so that neither has a taskbar button.
+extern HWND HiddenOwnerWindow;
+// The start-up window: 256 x 256, colour-keyed, hidden except while the
+// magnifier shows; it carries the timer, the canvas and the tray icon.
+extern HWND OverlayWindow;
+// The canvas covering OverlayWindow's client area.
+extern HWND 画板1;
+// Identifier of OverlayWindow's 50 ms shake timer.
+constexpr UINT_PTR 时钟1 = 1;
+constexpr UINT kShakeTimerPeriodMs = 50;
+
+// The colour key of OverlayWindow: every pixel of it is transparent.
+constexpr COLORREF kOverlayKeyColour = RGB(255, 0, 255);
+constexpr int kOverlaySize = 256;
+
+// Window class names (also used by the tests to find the program's windows).
+constexpr const char* kHiddenOwnerClass = "QuillfinchOwner";
+constexpr const char* kOverlayClass = "QuillfinchOverlay";
+constexpr const char* kCanvasClass = "QuillfinchCanvas";
+
+using ExitStep = void (*)();
+// Adds a routine that runs once when the program ends, in order of adding.
+void AddExitStep(ExitStep step);
+// Runs the exit steps in order of adding; each runs at most once.
+void RunExitSteps();
+// Runs the exit steps and ends the process; does not return.
+[[noreturn]] void EndProgram(int32_t exitCode);
+// Exit step: frees the settings record.
+void ReleaseSettings();
+
+// Windows of the program that keep the run going (OverlayWindow, the settings
+// window). When the last one is destroyed, the message loop is told to quit.
+void ProgramWindowOpened();
+void ProgramWindowClosed();
+int ProgramWindowCount();
+
+// Program start on the UI thread: owner window, settings record, exit steps,
+// OverlayWindow (whose start-up sequence runs inside), the message loop.
+// Returns the exit code of the run.
+int RunProgram(HINSTANCE instance);
+
+// OverlayWindow and its elements, then the start-up sequence; false when the
+// window could not be created.
+bool CreateOverlayWindow(HINSTANCE instance);
+// The start-up sequence, run once inside CreateOverlayWindow.
+void OnOverlayCreated();
+// WM_CLOSE and WM_QUERYENDSESSION: removes the tray icon, never refuses.
+void OnOverlayCanClose();
+// WM_DESTROY: removes the tray icon if it is still there.
+void OnOverlayDestroying();

@@ -1,0 +1,95 @@
+// Program start, exit steps and EndProgram.
+#include "app/lifecycle.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "settings/settings.h"
+
+SettingsRecord* Settings = nullptr;
+HWND HiddenOwnerWindow = nullptr;
+
+namespace {
+
+std::vector<ExitStep>& ExitSteps() {
+  static std::vector<ExitStep> steps;
+  return steps;
+}
+
+int g_programWindows = 0;
+
+LRESULT CALLBACK HiddenOwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void CreateHiddenOwnerWindow(HINSTANCE instance) {
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = HiddenOwnerProc;
+  wc.hInstance = instance;
+  wc.lpszClassName = kHiddenOwnerClass;
+  RegisterClassExA(&wc);
+  HiddenOwnerWindow =
+      CreateWindowExA(WS_EX_TOOLWINDOW, kHiddenOwnerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+}
+
+[[noreturn]] void FailStartup(const char* what) {
+  MessageBoxA(nullptr, what, "Quillfinch", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  EndProgram(-1);
+}
+
+}  // namespace
+
+void AddExitStep(ExitStep step) { ExitSteps().push_back(step); }
+
+void RunExitSteps() {
+  // Taken out first, so that a step that ends the program cannot run twice.
+  std::vector<ExitStep> steps;
+  steps.swap(ExitSteps());
+  for (ExitStep step : steps) step();
+}
+
+void EndProgram(int32_t exitCode) {
+  RunExitSteps();
+  // A magnifier worker still running ends with the process; it is not waited for.
+  ExitProcess(static_cast<UINT>(exitCode));
+}
+
+void ReleaseSettings() {
+  std::free(Settings);
+  Settings = nullptr;
+}
+
+void ProgramWindowOpened() { ++g_programWindows; }
+
+void ProgramWindowClosed() {
+  if (--g_programWindows <= 0) {
+    g_programWindows = 0;
+    PostQuitMessage(0);
+  }
+}
+
+int ProgramWindowCount() { return g_programWindows; }
+
+int RunProgram(HINSTANCE instance) {
+  CreateHiddenOwnerWindow(instance);
+
+  // calloc: all four fields are 0 until LoadSettings runs.
+  Settings = static_cast<SettingsRecord*>(std::calloc(1, sizeof(SettingsRecord)));
+  if (!Settings) FailStartup("无法分配设置记录，程序无法启动。");
+  AddExitStep(ReleaseSettings);
+
+  if (!CreateOverlayWindow(instance)) FailStartup("无法创建程序窗口，程序无法启动。");
+
+  int exitCode = 0;
+  if (ProgramWindowCount() > 0) {
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (msg.message == WM_QUIT) exitCode = static_cast<int>(msg.wParam);
+  }
+  RunExitSteps();
+  return exitCode;
+}

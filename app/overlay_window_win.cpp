@@ -1,0 +1,150 @@
+// OverlayWindow: its elements, built in order (menu definition, window,
+// canvas 画板1, timer 时钟1), its own window procedure and the start-up
+// sequence that runs once the elements exist.
+#include <string>
+
+#include "app/lifecycle.h"
+#include "app/single_instance.h"
+#include "magnifier/magnifier.h"
+#include "magnifier/shake_timer.h"
+#include "platform/unique_handle.h"
+#include "settings/settings_file.h"
+#include "settings/settings_window.h"
+#include "tray/tray_events.h"
+#include "tray/tray_icon.h"
+#include "tray/tray_menu.h"
+
+HWND OverlayWindow = nullptr;
+HWND 画板1 = nullptr;
+
+namespace {
+
+// The canvas: a cleared canvas is entirely the key colour, so transparent.
+// There is no back buffer; a repaint erases whatever was drawn.
+LRESULT CALLBACK CanvasWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT fills the whole invalid area itself
+    case WM_PAINT: {
+      platform::PaintScope paint(window);
+      FillRect(paint.dc(), &paint.area(), reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)));
+      return 0;
+    }
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+void OnOverlayTrayCallback(LPARAM lParam) {
+  const int32_t code = TrayEventCode(static_cast<uint32_t>(lParam));
+  if (code != 0) OnTrayEvent(code);
+}
+
+// OverlayWindow's own procedure; from step 10 of the start-up sequence on,
+// OverlayWindowProc stands in front of it and passes every message through.
+LRESULT CALLBACK OverlayBaseWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_TIMER:
+      if (wParam == 时钟1) {
+        OnShakeTimer();
+        return 0;
+      }
+      break;
+    case TrayCallbackMessage:
+      OnOverlayTrayCallback(lParam);
+      return 0;
+    case WM_COMMAND:
+      // Menu choices arrive here after TrackPopupMenu has returned.
+      if (HIWORD(wParam) == 0 && OnTrayCommand(LOWORD(wParam))) return 0;
+      break;
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      OnOverlayCanClose();
+      DestroyWindow(window);
+      return 0;
+    case WM_QUERYENDSESSION:
+      OnOverlayCanClose();
+      return TRUE;  // never object to log-off or shut-down
+    case WM_DESTROY:
+      OnOverlayDestroying();
+      KillTimer(window, 时钟1);
+      ProgramWindowClosed();
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool RegisterOverlayClasses(HINSTANCE instance) {
+  WNDCLASSEXA overlay{};
+  overlay.cbSize = sizeof(overlay);
+  overlay.lpfnWndProc = OverlayBaseWindowProc;
+  overlay.hInstance = instance;
+  overlay.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  overlay.lpszClassName = kOverlayClass;
+
+  WNDCLASSEXA canvas{};
+  canvas.cbSize = sizeof(canvas);
+  canvas.lpfnWndProc = CanvasWindowProc;
+  canvas.hInstance = instance;
+  canvas.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  // Lives as long as the class, that is as long as the process.
+  canvas.hbrBackground = CreateSolidBrush(kOverlayKeyColour);
+  canvas.lpszClassName = kCanvasClass;
+
+  const bool overlayOk = RegisterClassExA(&overlay) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  const bool canvasOk = RegisterClassExA(&canvas) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  return overlayOk && canvasOk;
+}
+
+}  // namespace
+
+bool CreateOverlayWindow(HINSTANCE instance) {
+  // 托盘菜单 is a definition only (tray/): its one top-level entry is not
+  // visible, so the window gets no menu bar.
+  if (!RegisterOverlayClasses(instance)) return false;
+
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - kOverlaySize) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - kOverlaySize) / 2;
+  OverlayWindow = CreateWindowExA(WS_EX_TOOLWINDOW, kOverlayClass, "Quillfinch", WS_POPUP, left, top, kOverlaySize,
+                                  kOverlaySize, HiddenOwnerWindow, nullptr, instance, nullptr);
+  if (!OverlayWindow) return false;
+  ProgramWindowOpened();
+  SetWindowPos(OverlayWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+  画板1 = CreateWindowExA(0, kCanvasClass, "", WS_CHILD, 0, 0, kOverlaySize, kOverlaySize, OverlayWindow, nullptr,
+                        instance, nullptr);
+  // From here on WM_TIMER is handled by whichever message loop runs next,
+  // which may be a nested one inside the start-up sequence.
+  SetTimer(OverlayWindow, 时钟1, kShakeTimerPeriodMs, nullptr);
+  ShowWindow(画板1, SW_SHOW);
+
+  OnOverlayCreated();
+  return true;
+}
+
+void OnOverlayCreated() {
+  HWND handle = OverlayWindow;                           // 1
+  ApplyColourKey(handle, kOverlayKeyColour);             // 2
+  ShowWindow(handle, SW_HIDE);                           // 3
+  const bool configExisted = ConfigFileExists();         // 4
+  LoadSettings();                                        // 5
+  if (!configExisted) OpenSettingsWindow();              // 6: first run
+  std::string name = "Quillfinch by Tarnwick";           // 7
+  std::string message = "本程序已经运行，鼠标光标只有1个，程序多开没有意义……";
+  EnsureSingleInstance(name, true, message);
+  ShowTrayIcon();                                                     // 8
+  TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");  // 9
+  PreviousWindowProc = reinterpret_cast<WNDPROC>(                     // 10
+      SetWindowLongPtrA(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OverlayWindowProc)));
+}
+
+void OnOverlayCanClose() { RemoveTrayIcon(); }
+
+void OnOverlayDestroying() { RemoveTrayIcon(); }

@@ -1,0 +1,20 @@
+// The real Win32 functions behind the seam.
+#include "platform/win_api.h"
+
+namespace platform {
+namespace {
+
+const WinApi kReal = {
+    ::CreateThread,    ::GetCursorPos,   ::GetCursorInfo,   ::GetModuleFileNameA,
+    ::RegOpenKeyExA,   ::RegCreateKeyA,  ::RegSetValueExA,  ::RegDeleteValueA,
+    ::RegDeleteKeyA,   ::OpenEventA,     ::CreateEventA,    ::Shell_NotifyIconA,
+};
+
+WinApi g_api = kReal;
+
+}  // namespace
+
+WinApi& Api() { return g_api; }
+const WinApi& RealApi() { return kReal; }
+
+}  // namespace platform

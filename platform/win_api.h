@@ -1,0 +1,46 @@
+// The seam in front of the Win32 calls whose failure this machine cannot
+// produce for real (a refused registry write, a failed thread start, a
+// pointer that cannot be read). The program calls them through Api(); the
+// Win32 tests replace an entry to make it fail and put it back with
+// ScopedApiOverride. Everything else is called directly.
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace platform {
+
+struct WinApi {
+  decltype(&::CreateThread) CreateThread;
+  decltype(&::GetCursorPos) GetCursorPos;
+  decltype(&::GetCursorInfo) GetCursorInfo;
+  decltype(&::GetModuleFileNameA) GetModuleFileNameA;
+  decltype(&::RegOpenKeyExA) RegOpenKeyExA;
+  decltype(&::RegCreateKeyA) RegCreateKeyA;
+  decltype(&::RegSetValueExA) RegSetValueExA;
+  decltype(&::RegDeleteValueA) RegDeleteValueA;
+  decltype(&::RegDeleteKeyA) RegDeleteKeyA;
+  decltype(&::OpenEventA) OpenEventA;
+  decltype(&::CreateEventA) CreateEventA;
+  decltype(&::Shell_NotifyIconA) Shell_NotifyIconA;
+};
+
+// The table in force; starts out with the real functions.
+WinApi& Api();
+
+// The real functions, for restoring and for calling through from a test.
+const WinApi& RealApi();
+
+// Restores the whole table when it goes out of scope.
+class ScopedApiOverride {
+ public:
+  ScopedApiOverride() : m_saved(Api()) {}
+  ~ScopedApiOverride() { Api() = m_saved; }
+  ScopedApiOverride(const ScopedApiOverride&) = delete;
+  ScopedApiOverride& operator=(const ScopedApiOverride&) = delete;
+
+ private:
+  WinApi m_saved;
+};
+
+}  // namespace platform

@@ -1,0 +1,267 @@
+// The end-to-end test driver's plumbing.
+#include "tests/e2e/driver.h"
+
+#include <cstdio>
+
+namespace e2e {
+
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs, DWORD pollMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount() - start >= timeoutMs) return condition();
+    // Keep this thread's own windows (if any) answering while we wait.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    Sleep(pollMs);
+  }
+}
+
+std::string DriverFolder() {
+  char path[MAX_PATH * 2] = {};
+  GetModuleFileNameA(nullptr, path, sizeof(path) - 1);
+  std::string s(path);
+  const size_t slash = s.find_last_of('\\');
+  return slash == std::string::npos ? std::string(".") : s.substr(0, slash);
+}
+
+std::string BuiltExePath() { return DriverFolder() + "\\Quillfinch.exe"; }
+
+std::string IniText(int autoStart, int xTrigger, int yTrigger) {
+  char buf[256];
+  std::snprintf(buf, sizeof(buf), "[Setting]\r\nAutoStart=%d\r\nXTriggerDistance=%d\r\nYTriggerDistance=%d\r\n",
+                autoStart, xTrigger, yTrigger);
+  return buf;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::string out;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return out;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buf, sizeof(buf), &got, nullptr) && got > 0) out.append(buf, got);
+  CloseHandle(file);
+  return out;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  return ok && written == bytes.size();
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool ReadRunValue(std::string* data, DWORD* type) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  char buf[4096] = {};
+  DWORD size = sizeof(buf) - 1;
+  DWORD t = 0;
+  const LONG rc = RegQueryValueExA(key, kRunValueName, nullptr, &t, reinterpret_cast<BYTE*>(buf), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS) return false;
+  if (data) data->assign(buf, size);
+  if (type) *type = t;
+  return true;
+}
+
+void DeleteRunValue() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+  RegDeleteValueA(key, kRunValueName);
+  RegCloseKey(key);
+}
+
+namespace {
+
+void RemoveFolderContents(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    const std::string path = folder + "\\" + name;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      RemoveFolderContents(path);
+      RemoveDirectoryA(path.c_str());
+    } else {
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(path.c_str());
+    }
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+}
+
+struct FindData {
+  DWORD pid;
+  const char* className;
+  std::vector<HWND>* out;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM lParam) {
+  auto* data = reinterpret_cast<FindData*>(lParam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != data->pid) return TRUE;
+  if (data->className && ClassNameOf(window) != data->className) return TRUE;
+  data->out->push_back(window);
+  return TRUE;
+}
+
+}  // namespace
+
+ProgramUnderTest::ProgramUnderTest(const std::string& name) {
+  const std::string root = DriverFolder() + "\\e2e-work";
+  CreateDirectoryA(root.c_str(), nullptr);
+  m_folder = root + "\\" + name;
+  CreateDirectoryA(m_folder.c_str(), nullptr);
+  RemoveFolderContents(m_folder);
+  m_exe = m_folder + "\\Quillfinch.exe";
+  CopyFileA(BuiltExePath().c_str(), m_exe.c_str(), FALSE);
+}
+
+ProgramUnderTest::~ProgramUnderTest() {
+  Kill();
+  if (m_process) CloseHandle(m_process);
+}
+
+std::string ProgramUnderTest::IniPath() const { return m_folder + "\\Quillfinch.ini"; }
+
+void ProgramUnderTest::WriteIni(const std::string& text) const { WriteFileBytes(IniPath(), text); }
+
+bool ProgramUnderTest::Start() {
+  if (m_process) {
+    CloseHandle(m_process);
+    m_process = nullptr;
+  }
+  STARTUPINFOA si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  std::string commandLine = "\"" + m_exe + "\"";
+  if (!CreateProcessA(m_exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, m_folder.c_str(), &si,
+                      &pi)) {
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  m_process = pi.hProcess;
+  m_pid = pi.dwProcessId;
+  return true;
+}
+
+bool ProgramUnderTest::Running() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+
+bool ProgramUnderTest::WaitForExit(DWORD* exitCode, DWORD timeoutMs) const {
+  if (!m_process) return false;
+  if (!WaitFor([&] { return !Running(); }, timeoutMs)) return false;
+  DWORD code = 0;
+  GetExitCodeProcess(m_process, &code);
+  if (exitCode) *exitCode = code;
+  return true;
+}
+
+void ProgramUnderTest::Kill() {
+  if (Running()) {
+    TerminateProcess(m_process, 1);
+    WaitForSingleObject(m_process, 10000);
+  }
+}
+
+HWND ProgramUnderTest::FindWindowOfClass(const char* className) const {
+  const auto windows = TopLevelWindowsOf(m_pid, className);
+  return windows.empty() ? nullptr : windows.front();
+}
+
+HWND ProgramUnderTest::WaitForWindowOfClass(const char* className, DWORD timeoutMs) const {
+  HWND found = nullptr;
+  WaitFor([&] { return (found = FindWindowOfClass(className)) != nullptr; }, timeoutMs);
+  return found;
+}
+
+HWND ProgramUnderTest::WaitForOverlay(DWORD timeoutMs) const {
+  return WaitForWindowOfClass("QuillfinchOverlay", timeoutMs);
+}
+
+std::vector<HWND> TopLevelWindowsOf(DWORD pid, const char* className) {
+  std::vector<HWND> out;
+  FindData data{pid, className, &out};
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&data));
+  return out;
+}
+
+std::string WindowText(HWND window) {
+  char buf[4096] = {};
+  GetWindowTextA(window, buf, sizeof(buf));
+  return buf;
+}
+
+std::string ClassNameOf(HWND window) {
+  char buf[256] = {};
+  GetClassNameA(window, buf, sizeof(buf));
+  return buf;
+}
+
+void MovePointer(int x, int y) { SetCursorPos(x, y); }
+
+POINT PointerPosition() {
+  POINT p{};
+  GetCursorPos(&p);
+  return p;
+}
+
+COLORREF ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF c = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return c;
+}
+
+bool SaveScreenshot(const std::string& name) {
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up, as a BMP file stores it
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = false;
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const DWORD stride = ((width * 3 + 3) / 4) * 4;
+    const DWORD imageBytes = stride * height;
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    file.bfSize = file.bfOffBits + imageBytes;
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof(file));
+    bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(info.bmiHeader));
+    bytes.append(static_cast<const char*>(bits), imageBytes);
+    const std::string folder = DriverFolder() + "\\screenshots";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ok = WriteFileBytes(folder + "\\" + name + ".bmp", bytes);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+}  // namespace e2e

@@ -1,0 +1,92 @@
+// The end-to-end test driver: starts the real Quillfinch.exe from a folder of
+// its own, finds its windows, moves the pointer, reads screen pixels and exit
+// codes. Plain Win32, so it runs the same on Windows as under Wine.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Generous time-outs: CI may be a loaded 2-core machine.
+constexpr DWORD kDefaultTimeoutMs = 30000;
+
+// Polls the condition every pollMs until it holds or the time-out passes;
+// returns whether it held. Never a fixed sleep in place of a condition.
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = kDefaultTimeoutMs, DWORD pollMs = 10);
+
+// The folder of the test driver exe (the build's bin folder).
+std::string DriverFolder();
+// The Quillfinch.exe that the build made, beside the driver.
+std::string BuiltExePath();
+
+// An INI text with the given values, in the layout the program writes, so
+// that a start with it is no first run.
+std::string IniText(int autoStart, int xTrigger, int yTrigger);
+
+// Reads a whole file; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+// The program's autostart value under HKLM\...\Run, and its removal.
+constexpr const char* kRunKey = "software\\microsoft\\windows\\CurrentVersion\\Run";
+constexpr const char* kRunValueName = "Quillfinch";
+bool ReadRunValue(std::string* data, DWORD* type = nullptr);
+void DeleteRunValue();
+
+// One copy of the program under test, in a folder of its own (so the INI
+// beside it is the test's own). The destructor ends a copy still running.
+class ProgramUnderTest {
+ public:
+  explicit ProgramUnderTest(const std::string& name);
+  ~ProgramUnderTest();
+  ProgramUnderTest(const ProgramUnderTest&) = delete;
+  ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
+
+  const std::string& Folder() const { return m_folder; }
+  const std::string& ExePath() const { return m_exe; }
+  std::string IniPath() const;
+  void WriteIni(const std::string& text) const;
+
+  // Starts the exe; false when CreateProcess fails.
+  bool Start();
+  DWORD Pid() const { return m_pid; }
+  bool Running() const;
+  // Waits for the end of the process; true with its exit code when it ended.
+  bool WaitForExit(DWORD* exitCode, DWORD timeoutMs = kDefaultTimeoutMs) const;
+  // Ends the process if it still runs.
+  void Kill();
+
+  // The top-level window of the process with this class (visible or not).
+  HWND FindWindowOfClass(const char* className) const;
+  HWND WaitForWindowOfClass(const char* className, DWORD timeoutMs = kDefaultTimeoutMs) const;
+  // The overlay window, once start-up has created it.
+  HWND WaitForOverlay(DWORD timeoutMs = kDefaultTimeoutMs) const;
+
+ private:
+  std::string m_folder;
+  std::string m_exe;
+  HANDLE m_process = nullptr;
+  DWORD m_pid = 0;
+};
+
+// Every top-level window of a process, optionally of one class.
+std::vector<HWND> TopLevelWindowsOf(DWORD pid, const char* className = nullptr);
+std::string WindowText(HWND window);
+std::string ClassNameOf(HWND window);
+
+// The pointer, through the same calls a user's mouse ends up in.
+void MovePointer(int x, int y);
+POINT PointerPosition();
+
+// Screen pixels as the user sees them.
+COLORREF ScreenPixel(int x, int y);
+// Saves the screen as <bin>\screenshots\<name>.bmp (for the README).
+bool SaveScreenshot(const std::string& name);
+
+}  // namespace e2e

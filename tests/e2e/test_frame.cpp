@@ -1,0 +1,140 @@
+// The program's frame seen from outside: what the built exe carries, and how
+// a started copy looks and ends.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/e2e/driver.h"
+
+namespace {
+
+std::string TestFolderName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(info->test_suite_name()) + "_" + info->name();
+}
+
+class FrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override { e2e::DeleteRunValue(); }
+};
+
+TEST(ExeResources, VersionManifestAndIcon) {
+  const std::string exe = e2e::BuiltExePath();
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeA(exe.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::string block(size, '\0');
+  ASSERT_TRUE(GetFileVersionInfoA(exe.c_str(), 0, size, &block[0]));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT fixedLength = 0;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &fixedLength));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+
+  char* product = nullptr;
+  UINT productLength = 0;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\080403a8\\ProductName",
+                             reinterpret_cast<void**>(&product), &productLength));
+  EXPECT_STREQ(product, "Quillfinch");
+
+  HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  HRSRC manifestInfo = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+  ASSERT_NE(manifestInfo, nullptr);
+  const char* manifest = static_cast<const char*>(LockResource(LoadResource(module, manifestInfo)));
+  const std::string manifestText(manifest, SizeofResource(module, manifestInfo));
+  EXPECT_NE(manifestText.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+  EXPECT_NE(manifestText.find("version=\"6.0.0.0\""), std::string::npos);
+  EXPECT_EQ(manifestText.find("requestedExecutionLevel"), std::string::npos);
+
+  HICON icon = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON, 128, 128, 0));
+  ASSERT_NE(icon, nullptr);
+  ICONINFO iconInfo{};
+  ASSERT_TRUE(GetIconInfo(icon, &iconInfo));
+  BITMAP colour{};
+  ASSERT_TRUE(GetObjectA(iconInfo.hbmColor, sizeof(colour), &colour));
+  EXPECT_EQ(colour.bmWidth, 128);
+  EXPECT_EQ(colour.bmHeight, 128);
+  EXPECT_EQ(colour.bmBitsPixel, 32);
+  DeleteObject(iconInfo.hbmColor);
+  DeleteObject(iconInfo.hbmMask);
+  DestroyIcon(icon);
+  FreeLibrary(module);
+}
+
+TEST(ExeResources, IsA32BitGuiProgramWithOnlySystemImports) {
+  const std::string bytes = e2e::ReadFileBytes(e2e::BuiltExePath());
+  ASSERT_GT(bytes.size(), 0x200u);
+  DWORD peOffset = 0;
+  std::memcpy(&peOffset, bytes.data() + 0x3C, 4);
+  ASSERT_LT(peOffset + 0x60u, bytes.size());
+  EXPECT_EQ(bytes.compare(peOffset, 4, std::string("PE\0\0", 4)), 0);
+  WORD machine = 0;
+  std::memcpy(&machine, bytes.data() + peOffset + 4, 2);
+  EXPECT_EQ(machine, IMAGE_FILE_MACHINE_I386);
+  WORD subsystem = 0;
+  std::memcpy(&subsystem, bytes.data() + peOffset + 24 + 68, 2);
+  EXPECT_EQ(subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+
+  // Every DLL the exe imports must be one that Windows itself ships.
+  HMODULE module = LoadLibraryExA(e2e::BuiltExePath().c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(module, nullptr);
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  ASSERT_NE(dir.VirtualAddress, 0u);
+  const char* allowed[] = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl32.dll",
+                           "advapi32.dll", "msvcrt.dll"};
+  int count = 0;
+  for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d, ++count) {
+    const std::string name = reinterpret_cast<const char*>(base + d->Name);
+    bool known = false;
+    for (const char* a : allowed) known = known || lstrcmpiA(name.c_str(), a) == 0;
+    EXPECT_TRUE(known) << "imports " << name;
+  }
+  EXPECT_GT(count, 0);
+  FreeLibrary(module);
+}
+
+TEST_F(FrameTest, StartsHiddenTopmostWithoutTaskbarButtonAndEndsOnClose) {
+  e2e::ProgramUnderTest program(TestFolderName());
+  program.WriteIni(e2e::IniText(0, 240, 108));
+  ASSERT_TRUE(program.Start());
+  HWND overlay = program.WaitForOverlay();
+  ASSERT_NE(overlay, nullptr);
+  // Start-up has finished once the tray procedure stands in front; give the
+  // sequence time to reach its end, then look at the window.
+  ASSERT_TRUE(e2e::WaitFor([&] { return (GetWindowLongA(overlay, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }));
+
+  EXPECT_TRUE(program.Running());
+  EXPECT_FALSE(IsWindowVisible(overlay));
+  EXPECT_TRUE(GetWindowLongA(overlay, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_FALSE(GetWindowLongA(overlay, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+  // An owned window never gets a taskbar button; the owner is never shown.
+  HWND owner = GetWindow(overlay, GW_OWNER);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_FALSE(IsWindowVisible(owner));
+  EXPECT_TRUE(GetWindowLongA(owner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+
+  RECT r{};
+  GetWindowRect(overlay, &r);
+  EXPECT_EQ(r.right - r.left, 256);
+  EXPECT_EQ(r.bottom - r.top, 256);
+  EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 256) / 2);
+  EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 256) / 2);
+  EXPECT_EQ(GetMenu(overlay), nullptr);
+
+  ASSERT_TRUE(PostMessageA(overlay, WM_CLOSE, 0, 0));
+  DWORD code = 1234;
+  ASSERT_TRUE(program.WaitForExit(&code));
+  EXPECT_EQ(code, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// The handle owners release exactly once, and a move leaves one owner.
+#include <gtest/gtest.h>
+
+#include "platform/unique_handle.h"
+
+namespace {
+
+HICON MakeIcon() {
+  BYTE andBits[32 * 4];
+  BYTE xorBits[32 * 4];
+  FillMemory(andBits, sizeof(andBits), 0xFF);
+  ZeroMemory(xorBits, sizeof(xorBits));
+  return CreateIcon(GetModuleHandleA(nullptr), 32, 32, 1, 1, andBits, xorBits);
+}
+
+bool IconAlive(HICON icon) {
+  ICONINFO info{};
+  if (!GetIconInfo(icon, &info)) return false;
+  DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return true;
+}
+
+TEST(UniqueHandle, DestroysOnScopeExitAndMoveKeepsOneOwner) {
+  HICON raw = MakeIcon();
+  ASSERT_TRUE(IconAlive(raw));
+  {
+    platform::UniqueIcon first(raw);
+    platform::UniqueIcon second(std::move(first));
+    EXPECT_FALSE(first);
+    EXPECT_EQ(second.get(), raw);
+    platform::UniqueIcon third;
+    third = std::move(second);
+    EXPECT_TRUE(IconAlive(raw));
+  }
+  EXPECT_FALSE(IconAlive(raw));
+}
+
+TEST(UniqueHandle, ResetDestroysTheOldAndReleaseGivesUpOwnership) {
+  HICON a = MakeIcon();
+  HICON b = MakeIcon();
+  platform::UniqueIcon owner(a);
+  owner.reset(b);
+  EXPECT_FALSE(IconAlive(a));
+  EXPECT_TRUE(IconAlive(b));
+  EXPECT_EQ(owner.release(), b);
+  EXPECT_FALSE(owner);
+  EXPECT_TRUE(IconAlive(b));
+  DestroyIcon(b);
+}
+
+TEST(UniqueHandle, GdiObjectIsDeleted) {
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  { platform::UniqueGdiObject owner(brush); }
+  EXPECT_EQ(GetObjectType(brush), 0u);
+}
+
+}  // namespace
