@@ -72,6 +72,10 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
   HWND window = StartFirstRun(program);
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(e2e::TrayIconAddedSince(m_traysBefore)) << "the tray icon came before the settings window closed";
+  // Modal: the program's other windows take no input while it is open.
+  HWND overlay = program.FindWindowOfClass("QuillfinchOverlay");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_FALSE(IsWindowEnabled(overlay));
 
   EXPECT_EQ(e2e::WindowText(window), "Quillfinch - 设置");
   RECT r{};
@@ -101,6 +105,7 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
   SendMessageA(SettingsControlOf(window, SettingsControl::按钮确定), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitUntilClosed(window));
   EXPECT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconAddedSince(m_traysBefore); })) << "no tray icon after OK";
+  EXPECT_TRUE(IsWindowEnabled(overlay));
 
   const std::string ini = e2e::ReadFileBytes(program.IniPath());
   EXPECT_TRUE(e2e::HasIniLine(ini, "AutoStart=1")) << ini;
