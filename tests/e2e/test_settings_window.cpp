@@ -75,7 +75,7 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
   // Modal: the program's other windows take no input while it is open.
   HWND overlay = program.FindWindowOfClass("QuillfinchOverlay");
   ASSERT_NE(overlay, nullptr);
-  EXPECT_FALSE(IsWindowEnabled(overlay));
+  EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowEnabled(overlay); }));
 
   EXPECT_EQ(e2e::WindowText(window), "Quillfinch - 设置");
   RECT r{};
@@ -244,27 +244,35 @@ TEST_F(SettingsWindowE2E, TheMagnifierShowsWhileTheFirstRunWindowIsOpen) {
   GetWindowRect(window, &r);
 
   // Shake over the settings window (a window of the program itself, whose
-  // arrow cursor the magnifier can draw), wider than the 240-pixel default.
-  const int left = r.left + 10;
-  const int right = r.right - 10;
-  const int top = r.top + 60;
+  // arrow cursor the magnifier can draw): round its four corners, so that
+  // whatever two of them the 50 ms ticks see lie further apart than the
+  // default trigger distances (240 across, 108 down).
+  const POINT corners[] = {{r.left + 15, r.top + 40},
+                           {r.right - 15, r.top + 40},
+                           {r.right - 15, r.bottom - 15},
+                           {r.left + 15, r.bottom - 15}};
+  ASSERT_GT(corners[1].x - corners[0].x, 240);
+  ASSERT_GT(corners[3].y - corners[0].y, 108);
+  bool shown = false;
   bool drawn = false;
-  int shakes = 0;
-  POINT at{};
+  int step = 0;
   e2e::WaitFor(
       [&] {
-        at = POINT{(shakes++ % 2) ? right : left, top + (shakes % 3)};
+        const POINT at = corners[step++ % 4];
         e2e::MovePointer(at.x, at.y);
         if (!IsWindowVisible(overlay)) return false;
+        shown = true;
         RECT o{};
         GetWindowRect(overlay, &o);
-        if (o.left != at.x + 1 || o.top != at.y + 1) return false;
+        const POINT p = e2e::PointerPosition();
+        if (o.left != p.x + 1 || o.top != p.y + 1) return false;
         // The arrow's outline starts at its tip, the overlay's top-left.
         const COLORREF c = e2e::ScreenPixel(o.left + 1, o.top + 2);
         drawn = GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64;
         return drawn;
       },
-      e2e::kDefaultTimeoutMs, 60);
+      e2e::kDefaultTimeoutMs, 20);
+  EXPECT_TRUE(shown) << "the magnifier never showed";
   EXPECT_TRUE(IsWindow(window)) << "the settings window is still open";
   EXPECT_TRUE(drawn) << "no enlarged arrow at the overlay's top-left";
   e2e::MovePointer(r.left + 20, r.top + 60);
