@@ -51,6 +51,8 @@ HWND g_lastFocus = nullptr;
 constexpr int kDistanceMinimum = 10;
 constexpr int kSensitivityMinimum = 1;
 constexpr int kSensitivityMaximum = 10;
+constexpr int kSliderPageSize = 5;  // Page Up / Page Down, clicks on the channel
+constexpr int kSliderLineSize = 1;  // arrow keys
 
 // Labels: one line, vertically centred, "&" shown as it is.
 constexpr DWORD kLabelStyle = WS_CHILD | SS_NOPREFIX | SS_CENTERIMAGE;
@@ -123,8 +125,8 @@ void SetSliderPosition(SettingsSlider& slider, int32_t value) {
 void SetUpSlider(SettingsSlider& slider, int tickFrequency) {
   slider.model = SliderModel();
   SendMessageA(slider.window, TBM_SETTICFREQ, tickFrequency, 0);
-  SendMessageA(slider.window, TBM_SETPAGESIZE, 0, 5);
-  SendMessageA(slider.window, TBM_SETLINESIZE, 0, 1);
+  SendMessageA(slider.window, TBM_SETPAGESIZE, 0, kSliderPageSize);
+  SendMessageA(slider.window, TBM_SETLINESIZE, 0, kSliderLineSize);
 }
 
 void OnSettingsCreate(HWND window) {

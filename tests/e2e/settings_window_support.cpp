@@ -50,6 +50,26 @@ bool ChooseSettingsFromTrayMenu(const ProgramUnderTest& program, const RECT& ico
   return WaitFor([&] { return PopupMenuOf(program.Pid()) == nullptr; });
 }
 
+void ClearDeadTrayIcons() {
+  const std::vector<RECT> icons = TrayIconsDrawn();
+  // Left to right: a removed icon lets the ones left of it move right, while
+  // those right of it stay where they were seen.
+  for (auto it = icons.rbegin(); it != icons.rend(); ++it) {
+    const RECT& icon = *it;
+    const size_t before = TrayIconsDrawn().size();
+    const POINT c = CentreOf(icon);
+    int step = 0;
+    // The shell looks at an icon's owner when the pointer moves over it.
+    WaitFor(
+        [&] {
+          MovePointer(c.x + (step++ % 2 ? 2 : -2), c.y);
+          return TrayIconsDrawn().size() < before;
+        },
+        2000, 50);
+  }
+  MovePointer(960, 400);
+}
+
 bool HasIniLine(const std::string& text, const std::string& line) {
   return ("\r\n" + text + "\r\n").find("\r\n" + line + "\r\n") != std::string::npos;
 }

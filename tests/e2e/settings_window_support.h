@@ -30,6 +30,11 @@ void PressKey(WORD key);
 // the first entry, "设置". False when no menu showed or it did not close.
 bool ChooseSettingsFromTrayMenu(const ProgramUnderTest& program, const RECT& icon);
 
+// Icons of programs that ended without removing them stay drawn until the
+// pointer passes over them, on Windows as under Wine: passes over each one
+// drawn, so that only live icons remain.
+void ClearDeadTrayIcons();
+
 // The lines of an INI text, for checking the lines that matter.
 bool HasIniLine(const std::string& text, const std::string& line);
 

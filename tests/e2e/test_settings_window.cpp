@@ -26,7 +26,12 @@ int Thumb(HWND window, SettingsControl slider) { return e2e::SliderThumb(Setting
 
 class SettingsWindowE2E : public ::testing::Test {
  protected:
-  void SetUp() override { e2e::DeleteRunValue(); }
+  void SetUp() override {
+    e2e::DeleteRunValue();
+    ASSERT_NE(e2e::WaitForTaskbar(), nullptr);
+    e2e::ClearDeadTrayIcons();
+    ASSERT_TRUE(e2e::WaitForTrayIconCount(0)) << "another program's icon is in the tray";
+  }
   void TearDown() override {
     e2e::DeleteRunValue();
     // Park the pointer where it opens nothing for the next test.
