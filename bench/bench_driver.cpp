@@ -3,12 +3,13 @@
 // notification area from outside, and prints one table of what the program
 // costs and how fast it answers, each figure beside its reference.
 //
-//   bench_driver.exe --quillfinch <exe> --spin <exe> [--quick] [--only <figures>]
+//   bench_driver.exe --quillfinch <exe> --spin <exe> [--quick] [--verbose] [--only <figures>]
 //
 // The reference programs (ref_timer.exe, ref_timer_cursor.exe, ref_tray.exe)
 // are taken from the driver's own folder. --quick shortens every phase, for
 // trying the bench out; its figures are rougher. --only takes a comma list
-// of idle, shown, reaction, startup, footprint.
+// of idle, shown, reaction, startup, footprint, calls; --verbose tells the
+// single trials.
 #include <windows.h>
 
 #include <algorithm>
@@ -258,6 +259,9 @@ ShownCost MeasureShownOnce(const std::string& exe, const Options& o, const std::
     cost.problem = "overlay never shown";
     return cost;
   }
+  // On to level 20 first: near the sensitivity one missed sample hides the
+  // overlay, and the figure is about the time it shows.
+  Shake(overlay, start, NowMs() + 30 * kTickMs, false);
   // Much of what a Wine process asks for is done in the wineserver, so its
   // share is given beside the program's own.
   const std::string server = bench::WineServerProcFolder();
@@ -576,7 +580,10 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
   }
   SettleAtPark(overlay);
   Progress(Format("footprint: %d show/hide cycles", o.cycles));
-  bench::MemoryFigures first, last;
+  // After the tenth cycle as well: growth that stops by then is the heap
+  // settling, growth that goes on is a leak.
+  constexpr int kSettledCycle = 10;
+  bench::MemoryFigures first, settled, last;
   int shown = 0;
   for (int i = 0; i < o.cycles; ++i) {
     const double t0 = NowMs();
@@ -584,6 +591,7 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
     WaitUntil([&] { return !IsWindowVisible(overlay); }, 5000);
     Sleep(static_cast<DWORD>(4 * kTickMs));  // level back to 0 before the next shake
     if (i == 0) first = program->Memory();
+    if (i + 1 == kSettledCycle) settled = program->Memory();
     if (shown == 0 && i >= 2) break;  // the overlay never shows: no cycles to count
   }
   last = program->Memory();
@@ -596,13 +604,139 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
     memory.verdict = "-";
   } else {
     const double growth = last.peakKiB - first.peakKiB;
-    memory.quillfinch = Format("after the first: %.0f KiB; after %d: %.0f KiB (now %.0f KiB)", first.peakKiB, shown,
-                               last.peakKiB, last.currentKiB);
+    memory.quillfinch = Format("after the first: %.0f KiB; after %d: %.0f KiB (working set now %.0f KiB)",
+                               first.peakKiB, shown, last.peakKiB, last.currentKiB);
     memory.margin = Format("%+.0f KiB", growth);
+    if (o.cycles > 2 * kSettledCycle && settled.peakKiB >= 0) {
+      memory.margin += Format(", of which %+.0f KiB after the %dth cycle", last.peakKiB - settled.peakKiB,
+                              kSettledCycle);
+    }
     // A page or two moves with the allocator's moods; growth per cycle does not.
     memory.verdict = Verdict(growth <= 0.01 * first.peakKiB, Format("%.0f KiB", growth));
   }
   rows->push_back(memory);
+}
+
+// ---------------------------------------------------------------- call costs
+
+// What each platform call of a tick and of a magnifier pass costs here,
+// timed in the driver's own process on a window made like the overlay: the
+// bill of a pass is then its count of calls times these. Under Wine much of
+// a call's cost is in the wineserver, shown beside the caller's own.
+struct CallCost {
+  const char* name;
+  double wallUs, ownCpuUs, serverCpuUs;
+};
+
+double OwnCpuMs() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  ULARGE_INTEGER k, u;
+  k.LowPart = kernel.dwLowDateTime;
+  k.HighPart = kernel.dwHighDateTime;
+  u.LowPart = user.dwLowDateTime;
+  u.HighPart = user.dwHighDateTime;
+  return static_cast<double>(k.QuadPart + u.QuadPart) / 10000.0;
+}
+
+template <typename Call>
+CallCost TimeCall(const char* name, int count, const std::string& server, Call call) {
+  const bench::CpuReading server0 = server.empty() ? bench::CpuReading() : bench::ReadLinuxCpu(server);
+  const double cpu0 = OwnCpuMs();
+  const double t0 = NowMs();
+  for (int i = 0; i < count; ++i) call(i);
+  const double wall = NowMs() - t0;
+  const double cpu = OwnCpuMs() - cpu0;
+  const bench::CpuReading server1 = server.empty() ? bench::CpuReading() : bench::ReadLinuxCpu(server);
+  const double serverMs = bench::CpuBetween(server0, server1);
+  return {name, 1000.0 * wall / count, 1000.0 * cpu / count, serverMs < 0 ? -1 : 1000.0 * serverMs / count};
+}
+
+DWORD WINAPI EmptyThread(LPVOID) { return 0; }
+
+LRESULT CALLBACK ProbeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::vector<CallCost> MeasureCallCosts() {
+  constexpr int kCalls = 2000;
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = ProbeWindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "QuillfinchBenchProbe";
+  wc.hbrBackground = CreateSolidBrush(RGB(255, 0, 255));
+  RegisterClassExA(&wc);
+  HWND window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, wc.lpszClassName, "", WS_POPUP, 100, 100, 256, 256,
+                                nullptr, nullptr, wc.hInstance, nullptr);
+  HWND canvas = CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 0, 0, 256, 256, window, nullptr,
+                                wc.hInstance, nullptr);
+  SetWindowLongA(window, GWL_EXSTYLE, WS_EX_LAYERED);
+  SetLayeredWindowAttributes(window, RGB(255, 0, 255), 255, LWA_COLORKEY);
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  const std::string server = bench::WineServerProcFolder();
+  std::vector<CallCost> costs;
+  POINT p{};
+  RECT r{};
+  CURSORINFO info{};
+  costs.push_back(TimeCall("GetCursorPos", kCalls, server, [&](int) { GetCursorPos(&p); }));
+  costs.push_back(TimeCall("GetCursorInfo", kCalls, server, [&](int) {
+    info.cbSize = sizeof(info);
+    GetCursorInfo(&info);
+  }));
+  costs.push_back(TimeCall("GetWindowRect", kCalls, server, [&](int) { GetWindowRect(window, &r); }));
+  costs.push_back(TimeCall("MoveWindow, same place", kCalls, server,
+                           [&](int) { MoveWindow(window, 100, 100, 256, 256, TRUE); }));
+  costs.push_back(TimeCall("MoveWindow, one pixel on", kCalls, server,
+                           [&](int i) { MoveWindow(window, 100 + i % 2, 100, 256, 256, TRUE); }));
+  costs.push_back(TimeCall("GetDC + PatBlt 256 x 256 + ReleaseDC", kCalls, server, [&](int) {
+    HDC dc = GetDC(canvas);
+    PatBlt(dc, 0, 0, 256, 256, PATCOPY);
+    ReleaseDC(canvas, dc);
+  }));
+  MSG msg;
+  costs.push_back(TimeCall("PeekMessageA, empty queue", kCalls, server,
+                           [&](int) { PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); }));
+  costs.push_back(TimeCall("GetTickCount", kCalls, server, [&](int) { GetTickCount(); }));
+  costs.push_back(TimeCall("ShowWindow hide + show", kCalls / 10, server, [&](int) {
+    ShowWindow(window, SW_HIDE);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+  }));
+  costs.push_back(TimeCall("CreateThread + CloseHandle, thread ends at once", kCalls / 10, server, [&](int) {
+    HANDLE thread = CreateThread(nullptr, 0, EmptyThread, nullptr, 0, nullptr);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }));
+  DestroyWindow(window);
+  return costs;
+}
+
+void PrintCallCosts(const std::vector<CallCost>& costs) {
+  std::printf("\nWhat one call costs here (the driver's own process, on a window made like the overlay):\n\n");
+  std::printf("| Call | Wall time | CPU of the caller | CPU of the wineserver |\n|---|---|---|---|\n");
+  for (const CallCost& c : costs) {
+    std::printf("| %s | %.1f us | %.1f us | %s |\n", c.name, c.wallUs, c.ownCpuUs,
+                c.serverCpuUs < 0 ? "-" : Format("%.1f us", c.serverCpuUs).c_str());
+  }
+  // The bills: a shake tick reads the pointer twice; a magnifier pass that
+  // does not redraw reads the cursor once and the pointer twice, and moves
+  // the window twice (each move after a GetWindowRect).
+  auto find = [&](const char* name) {
+    for (const CallCost& c : costs) {
+      if (std::strcmp(c.name, name) == 0) return c;
+    }
+    return CallCost{name, 0, 0, 0};
+  };
+  const CallCost pointer = find("GetCursorPos"), cursor = find("GetCursorInfo"), rect = find("GetWindowRect"),
+                 move = find("MoveWindow, one pixel on");
+  std::printf("\nA shake tick's calls (2 x GetCursorPos): %.0f us of the caller's CPU, %.0f us of the wineserver's.\n",
+              2 * pointer.ownCpuUs, 2 * pointer.serverCpuUs);
+  const double passWall = cursor.wallUs + 2 * pointer.wallUs + 2 * rect.wallUs + 2 * move.wallUs;
+  const double passCpu = cursor.ownCpuUs + 2 * pointer.ownCpuUs + 2 * rect.ownCpuUs + 2 * move.ownCpuUs;
+  std::printf("A magnifier pass without a redraw (GetCursorInfo, 2 x GetCursorPos, 2 x GetWindowRect, 2 x MoveWindow): "
+              "%.0f us wall, %.0f us of the caller's CPU; with a 10 ms pause between passes that is %.1f %% of a "
+              "core.\n",
+              passWall, passCpu, 100.0 * passCpu / (passWall + 10000.0));
 }
 
 // ---------------------------------------------------------------- main
@@ -627,7 +761,8 @@ void PrintTable(const std::vector<Row>& rows) {
 }
 
 constexpr const char* kUsage =
-    "usage: bench_driver --quillfinch <exe> --spin <exe> [--quick] [--only idle,shown,reaction,startup,footprint]\n";
+    "usage: bench_driver --quillfinch <exe> --spin <exe> [--quick] [--verbose]\n"
+    "                    [--only idle,shown,reaction,startup,footprint,calls]\n";
 
 std::string FullPath(const std::string& path) {
   char buf[MAX_PATH * 2] = {};
@@ -679,6 +814,9 @@ int main(int argc, char** argv) {
   if (o.Wants("reaction")) MeasureReaction(o, &rows);
   if (o.Wants("startup")) rows.push_back(MeasureStartup(o));
   if (o.Wants("footprint")) MeasureFootprint(o, &rows);
+  std::vector<CallCost> costs;
+  if (o.Wants("calls")) costs = MeasureCallCosts();
   PrintTable(rows);
+  if (!costs.empty()) PrintCallCosts(costs);
   return 0;
 }
