@@ -61,7 +61,7 @@ struct Options {
   int gridTrials = 16;
   int reactionTrials = 24;
   int cycles = 100;
-  int startupTrials = 10;
+  int startupTrials = 20;
   std::string only;  // empty: every figure
   bool verbose = false;
   bool Wants(const char* figure) const { return only.empty() || ("," + only + ",").find(std::string(",") + figure + ",") != std::string::npos; }
@@ -452,13 +452,15 @@ void MeasureReaction(const Options& o, std::vector<Row>* rows) {
 // ---------------------------------------------------------------- start-up
 
 // The tray's own windows: under Wine, explorer creates one top-level tooltip
-// window per notification icon and destroys it with the icon, which makes the
-// icon's arrival visible from outside, the same way for every program.
+// window per notification icon as it is added, which makes the icon's arrival
+// visible from outside, the same way for every program.
 std::vector<HWND> ShellTooltips() {
+  // The taskbar's process; under Wine, explorer also owns the desktop window
+  // (and its taskbar window is not always there to be found).
   HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
   DWORD shellPid = 0;
-  if (tray) GetWindowThreadProcessId(tray, &shellPid);
-  return tray ? e2e::TopLevelWindowsOf(shellPid, "tooltips_class32") : std::vector<HWND>();
+  GetWindowThreadProcessId(tray ? tray : GetDesktopWindow(), &shellPid);
+  return e2e::TopLevelWindowsOf(shellPid, "tooltips_class32");
 }
 
 bool HasNewWindow(const std::vector<HWND>& before) {
@@ -472,42 +474,42 @@ bool HasNewWindow(const std::vector<HWND>& before) {
 
 // Process start (just before CreateProcess) to the icon's arrival; negative
 // when no icon came.
-double TimeToTrayIcon(Target* target, const char* windowClass, bool writeIni) {
+double TimeToTrayIcon(Target* target, const char* windowClass, bool writeIni, bool verbose) {
   if (writeIni) target->WriteBeside("Quillfinch.ini", IniText());
   const std::vector<HWND> before = ShellTooltips();
   const double start = NowMs();
   if (!target->Start()) return -1;
   const double seen = WaitUntil([&] { return HasNewWindow(before); }, 15000);
   // Up before it is closed: a window of the class exists.
-  WaitUntil([&] { return target->WindowOfClass(windowClass) != nullptr; }, 15000);
-  target->Close(windowClass);
-  WaitUntil([&] { return ShellTooltips().size() <= before.size(); }, 10000);
+  const double up = WaitUntil([&] { return target->WindowOfClass(windowClass) != nullptr; }, 15000);
+  // The icon goes with WM_CLOSE; the shell keeps the tooltip window, so the
+  // next start is told by a window that was not there before it.
+  const bool closed = target->Close(windowClass);
+  if (verbose) {
+    Progress(Format("  %s: icon %.0f ms, window %.0f ms after the start; %s %.0f ms later", windowClass, seen - start,
+                    up - start, closed ? "closed" : "ended by force", NowMs() - start));
+  }
   return seen < 0 ? -1 : seen - start;
 }
 
 Row MeasureStartup(const Options& o) {
   Row row{"Start-up: process start to tray icon", "", "", "", "<= 1.2 x bare tray program", ""};
-  if (!FindWindowA("Shell_TrayWnd", nullptr)) {
-    row.quillfinch = "no taskbar in this desktop";
-    row.verdict = kAwaiting;
-    return row;
-  }
   Target program(o.quillfinch, WorkFolder(o), "startup-quillfinch");
   Target reference(ReferenceExe(o, "ref_tray.exe"), WorkFolder(o), "startup-tray");
   Progress(Format("start-up: %d starts of each", o.startupTrials));
   // One start of each first, untimed, so neither pays for a cold file cache.
-  TimeToTrayIcon(&reference, bench::kReferenceClass, false);
-  TimeToTrayIcon(&program, kOverlayClass, true);
+  TimeToTrayIcon(&reference, bench::kReferenceClass, false, o.verbose);
+  TimeToTrayIcon(&program, kOverlayClass, true, o.verbose);
   std::vector<double> mine, theirs;
   for (int i = 0; i < o.startupTrials; ++i) {
     // Alternate the order, so that neither always runs right after the other.
     const bool programFirst = i % 2 == 0;
     for (int k = 0; k < 2; ++k) {
       if ((k == 0) == programFirst) {
-        const double t = TimeToTrayIcon(&program, kOverlayClass, true);
+        const double t = TimeToTrayIcon(&program, kOverlayClass, true, o.verbose);
         if (t >= 0) mine.push_back(t);
       } else {
-        const double t = TimeToTrayIcon(&reference, bench::kReferenceClass, false);
+        const double t = TimeToTrayIcon(&reference, bench::kReferenceClass, false, o.verbose);
         if (t >= 0) theirs.push_back(t);
       }
     }
