@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -594,6 +595,10 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
     Sleep(static_cast<DWORD>(4 * kTickMs));  // level back to 0 before the next shake
     if (i == 0) first = program->Memory();
     if (i + 1 == kSettledCycle) settled = program->Memory();
+    if (o.verbose && (i + 1) % 50 == 0) {
+      const bench::MemoryFigures now = program->Memory();
+      Progress(Format("  after %d cycles: peak %.0f KiB, now %.0f KiB", i + 1, now.peakKiB, now.currentKiB));
+    }
     if (shown == 0 && i >= 2) break;  // the overlay never shows: no cycles to count
   }
   last = program->Memory();
@@ -606,15 +611,23 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
     memory.verdict = "-";
   } else {
     const double growth = last.peakKiB - first.peakKiB;
-    memory.quillfinch = Format("after the first: %.0f KiB; after %d: %.0f KiB (working set now %.0f KiB)",
-                               first.peakKiB, shown, last.peakKiB, last.currentKiB);
+    memory.quillfinch = Format("after the first: %.0f KiB; after %d: %.0f KiB (working set %.0f KiB, then %.0f KiB)",
+                               first.peakKiB, shown, last.peakKiB, first.currentKiB, last.currentKiB);
     memory.margin = Format("%+.0f KiB", growth);
+    // The first cycles touch pages that every later cycle reuses (the
+    // worker's stack, the drawing paths); a leak goes on growing after them.
+    // Within 1 % counts as flat: a page or two moves with the allocator.
+    const bool flat = growth <= 0.01 * first.peakKiB;
     if (o.cycles > 2 * kSettledCycle && settled.peakKiB >= 0) {
-      memory.margin += Format(", of which %+.0f KiB after the %dth cycle", last.peakKiB - settled.peakKiB,
-                              kSettledCycle);
+      const double later = last.peakKiB - settled.peakKiB;
+      memory.margin += Format(", of which %+.0f KiB after the %dth cycle", later, kSettledCycle);
+      const bool settles = later <= 0.01 * first.peakKiB;
+      memory.verdict = flat ? "met" : settles ? Format("met from the %dth cycle on; the first ones add %.0f KiB",
+                                                       kSettledCycle, settled.peakKiB - first.peakKiB)
+                                              : Format("missed: %+.0f KiB after the %dth cycle", later, kSettledCycle);
+    } else {
+      memory.verdict = Verdict(flat, Format("%.0f KiB", growth));
     }
-    // A page or two moves with the allocator's moods; growth per cycle does not.
-    memory.verdict = Verdict(growth <= 0.01 * first.peakKiB, Format("%.0f KiB", growth));
   }
   rows->push_back(memory);
 }
@@ -764,7 +777,7 @@ void PrintTable(const std::vector<Row>& rows) {
 
 constexpr const char* kUsage =
     "usage: bench_driver --quillfinch <exe> --spin <exe> [--quick] [--verbose]\n"
-    "                    [--only idle,shown,reaction,startup,footprint,calls]\n";
+    "                    [--only idle,shown,reaction,startup,footprint,calls] [--cycles <show/hide cycles>]\n";
 
 std::string FullPath(const std::string& path) {
   char buf[MAX_PATH * 2] = {};
@@ -784,6 +797,8 @@ int main(int argc, char** argv) {
       o.spin = FullPath(argv[++i]);
     } else if (arg == "--only" && i + 1 < argc) {
       o.only = argv[++i];
+    } else if (arg == "--cycles" && i + 1 < argc) {
+      o.cycles = std::atoi(argv[++i]);
     } else if (arg == "--verbose") {
       o.verbose = true;
     } else if (arg == "--quick") {
