@@ -65,7 +65,9 @@ struct Options {
   int startupTrials = 20;
   std::string only;  // empty: every figure
   bool verbose = false;
-  bool Wants(const char* figure) const { return only.empty() || ("," + only + ",").find(std::string(",") + figure + ",") != std::string::npos; }
+  bool Wants(const char* figure) const {
+    return only.empty() || ("," + only + ",").find(std::string(",") + figure + ",") != std::string::npos;
+  }
 };
 
 std::string Format(const char* format, ...) {
@@ -224,7 +226,8 @@ Row MeasureIdle(const Options& o) {
   row.reference = "timer only: " + share(used[0]) + "; timer + 2 GetCursorPos per tick: " + share(used[1]);
   if (used[1] > 0) {
     const double ratio = used[2] / used[1];
-    row.margin = Format("%.2f x timer + pointer reads, %.2f x timer only", ratio, used[0] > 0 ? used[2] / used[0] : 0.0);
+    row.margin =
+        Format("%.2f x timer + pointer reads, %.2f x timer only", ratio, used[0] > 0 ? used[2] / used[0] : 0.0);
     row.verdict = Verdict(ratio <= 1.10, Format("%.0f %%", 100.0 * (ratio - 1.10)));
   } else {
     row.margin = "reference used no measurable CPU";
@@ -292,8 +295,8 @@ ShownCost MeasureShownOnce(const std::string& exe, const Options& o, const std::
 }
 
 Row MeasureShown(const Options& o) {
-  Row row{Format("CPU while shown, %d s of shaking", o.shownSeconds), "", "", "", "<= 5 % of one core, far below spinning",
-          ""};
+  Row row{Format("CPU while shown, %d s of shaking", o.shownSeconds), "", "", "",
+          "<= 5 % of one core, far below spinning", ""};
   Progress("shown: the shipped pause");
   const ShownCost shipped = MeasureShownOnce(o.quillfinch, o, "shown-quillfinch");
   Progress("shown: the spinning pause");
@@ -554,7 +557,8 @@ std::string ImportsOf(const std::string& exe, bool* allFromSystem) {
        dir.VirtualAddress && d->Name; ++d) {
     const std::string name = reinterpret_cast<const char*>(base + d->Name);
     // A DLL that Windows ships sits in its system folder.
-    const bool system = GetFileAttributesA((std::string(systemFolder) + "\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    const std::string inSystem = std::string(systemFolder) + "\\" + name;
+    const bool system = GetFileAttributesA(inSystem.c_str()) != INVALID_FILE_ATTRIBUTES;
     *allFromSystem = *allFromSystem && system;
     list += (list.empty() ? "" : ", ") + name + (system ? "" : " (not a system DLL)");
   }
@@ -756,8 +760,6 @@ void PrintCallCosts(const std::vector<CallCost>& costs) {
 
 // ---------------------------------------------------------------- main
 
-std::string Cell(const std::string& s) { return s.empty() ? "" : s; }
-
 void PrintTable(const std::vector<Row>& rows) {
   SYSTEMTIME now;
   GetLocalTime(&now);
@@ -769,8 +771,8 @@ void PrintTable(const std::vector<Row>& rows) {
   std::printf("| Figure | Quillfinch | Reference | Margin | Target | Verdict |\n");
   std::printf("|---|---|---|---|---|---|\n");
   for (const Row& r : rows) {
-    std::printf("| %s | %s | %s | %s | %s | %s |\n", r.figure.c_str(), Cell(r.quillfinch).c_str(),
-                Cell(r.reference).c_str(), Cell(r.margin).c_str(), r.target.c_str(), r.verdict.c_str());
+    std::printf("| %s | %s | %s | %s | %s | %s |\n", r.figure.c_str(), r.quillfinch.c_str(),
+                r.reference.c_str(), r.margin.c_str(), r.target.c_str(), r.verdict.c_str());
   }
   std::fflush(stdout);
 }

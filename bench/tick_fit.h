@@ -33,7 +33,9 @@ inline double Median(std::vector<double> v) {
 // after each stimulus every answer came, for a grid phase.
 inline std::vector<double> Lateness(const std::vector<Edge>& edges, double phaseMs, double periodMs, int ticksAfter) {
   std::vector<double> late;
-  for (const Edge& e : edges) late.push_back(e.answerMs - TickAtOrAfter(e.stimulusMs, phaseMs, periodMs) - ticksAfter * periodMs);
+  for (const Edge& e : edges) {
+    late.push_back(e.answerMs - TickAtOrAfter(e.stimulusMs, phaseMs, periodMs) - ticksAfter * periodMs);
+  }
   return late;
 }
 
