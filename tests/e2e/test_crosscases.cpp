@@ -97,7 +97,7 @@ enum class Disturbance { SecondCopyStarts, TaskbarComesBack, MagnifierShows };
 class SettingsWindowDisturbedTest : public CrossCaseTest, public ::testing::WithParamInterface<Disturbance> {};
 
 TEST_P(SettingsWindowDisturbedTest, WindowStaysUsableAndOkStillSaves) {
-  ASSERT_NO_FATAL_FAILURE(StartProgram(e2e::IniText(0, 240, 108)));
+  ASSERT_NO_FATAL_FAILURE(StartProgram(e2e::IniText(0, kTrigger, kTrigger)));
   HWND settings = soak::OpenSettingsWindow(m_program, m_overlay);
   ASSERT_NE(settings, nullptr);
   std::unique_ptr<ShakingHand> hand;

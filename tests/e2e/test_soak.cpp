@@ -127,8 +127,9 @@ TEST_F(SoakTest, SettingsWindowOpeningsLeaveNothingBehind) {
   RunCycles("settings", openings, 0, [&](int done) {
     HWND settings = soak::OpenSettingsWindow(m_program, m_overlay);
     ASSERT_NE(settings, nullptr) << "opening " << done << " showed no settings window";
-    // The window is modal: the overlay is off while it is open.
-    EXPECT_FALSE(IsWindowEnabled(m_overlay));
+    // The window is modal: the overlay goes off once its loop runs.
+    ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindowEnabled(m_overlay); }))
+        << "the overlay stayed enabled under opening " << done;
     // Both ways out, turn about: OK saves the unchanged values, the close
     // button discards nothing.
     if (done % 2 == 0) {
