@@ -18,6 +18,8 @@ void EnsureSingleInstance(std::string& name, bool showMessage, std::string& mess
                           int32_t style = 0, bool activateRunningCopy = false);
 // Without a message: the default one is shown when showMessage is true.
 void EnsureSingleInstance(std::string& name, bool showMessage = false);
+// Without a name: the event is named after the MD5 of the fixed text.
+void EnsureSingleInstance();
 
 // Texts of the guard.
 constexpr const char* kDefaultNameSource = "你懒得输入，我就写死，略略";

@@ -105,6 +105,11 @@ void EnsureSingleInstance(std::string& name, bool showMessage) {
   EnsureSingleInstance(name, showMessage, message);
 }
 
+void EnsureSingleInstance() {
+  std::string name;
+  EnsureSingleInstance(name);
+}
+
 std::string Md5Hex(const std::string& data, bool upperCase, bool shortForm) {
   HCRYPTPROV rawContext = 0;
   if (!CryptAcquireContextA(&rawContext, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT) &&
