@@ -1,0 +1,275 @@
+// What the magnifier puts on the screen: the cursor under the real pointer,
+// enlarged at the overlay's top-left, the key colour transparent around it,
+// redrawn when the cursor or the level changes and only then.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/lifecycle.h"
+#include "magnifier/magnifier.h"
+#include "magnifier/shake_state.h"
+#include "magnifier/shake_timer.h"
+#include "tests/common/square_image.h"
+#include "tests/win32/overlay_fixture.h"
+
+namespace {
+
+using overlay_test::g_cursorInfoCalls;
+using overlay_test::PumpUntil;
+
+constexpr COLORREF kBeneath = RGB(30, 110, 190);
+constexpr COLORREF kMarker = RGB(0, 200, 0);
+constexpr int kSide = test_support::SquareImage::kSide;
+
+// The pointer over each of the two windows beneath; the overlay then lies
+// wholly over the same window.
+constexpr POINT kOverHand = {300, 300};
+constexpr POINT kOverArrow = {900, 300};
+
+// 256 x 256 pixels, as COLORREFs, row by row from the top.
+using Image = std::vector<COLORREF>;
+
+// What the overlay should show: the cursor drawn at `side` on the key colour,
+// with the key colour letting the window beneath through.
+Image Expected(HCURSOR cursor, int side, const RECT* marker = nullptr) {
+  test_support::SquareImage drawn;
+  drawn.Fill(kOverlayKeyColour);
+  if (side > 0) DrawIconEx(drawn.dc(), 0, 0, cursor, side, side, 0, nullptr, DI_NORMAL);
+  if (marker) drawn.Fill(*marker, kMarker);
+  Image image = drawn.Pixels();
+  for (COLORREF& c : image) {
+    if (c == kOverlayKeyColour) c = kBeneath;
+  }
+  return image;
+}
+
+Image ScreenAt(const RECT& r) {
+  test_support::SquareImage screen;
+  screen.CopyScreen(r.left, r.top);
+  return screen.Pixels();
+}
+
+// Empty when the two agree; otherwise how and where they first differ.
+std::string Difference(const Image& want, const Image& got) {
+  int count = 0;
+  std::ostringstream first;
+  for (size_t i = 0; i < want.size(); ++i) {
+    if (want[i] == got[i]) continue;
+    if (count++ == 0) {
+      first << " first at (" << i % kSide << ", " << i / kSide << "): want 0x" << std::hex << want[i] << " got 0x"
+            << got[i] << std::dec;
+    }
+  }
+  if (count == 0) return std::string();
+  return std::to_string(count) + " pixels differ;" + first.str();
+}
+
+class MagnifierDrawingTest : public overlay_test::OverlayTest {
+ protected:
+  void SetUp() override {
+    OverlayTest::SetUp();
+    m_hand = LoadCursorA(nullptr, IDC_HAND);
+    m_arrow = LoadCursorA(nullptr, IDC_ARROW);
+    m_handWindow = MakeBeneath("QfTestHandBeneath", m_hand, 100);
+    m_arrowWindow = MakeBeneath("QfTestArrowBeneath", m_arrow, 700);
+    ASSERT_NE(m_handWindow, nullptr);
+    ASSERT_NE(m_arrowWindow, nullptr);
+    // The real pointer, which also gives the real cursor of the window under it.
+    platform::Api().GetCursorPos = platform::RealApi().GetCursorPos;
+  }
+  void TearDown() override {
+    OverlayTest::TearDown();
+    DestroyWindow(m_handWindow);
+    DestroyWindow(m_arrowWindow);
+    overlay_test::PumpPending();
+  }
+
+  // A plain window of this process with a known class cursor and colour.
+  static HWND MakeBeneath(const char* className, HCURSOR cursor, int left) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = cursor;
+    wc.hbrBackground = CreateSolidBrush(kBeneath);
+    wc.lpszClassName = className;
+    RegisterClassExA(&wc);
+    HWND window = CreateWindowExA(0, className, "", WS_POPUP | WS_VISIBLE, left, 100, 600, 800, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    UpdateWindow(window);
+    return window;
+  }
+
+  // Moves the real pointer there and waits until the window beneath has set
+  // its cursor (a position the pointer already holds moves nothing, so it
+  // first steps aside).
+  void PointTo(POINT p) {
+    SetCursorPos(p.x - 3, p.y - 3);
+    SetCursorPos(p.x, p.y);
+    const HCURSOR want = p.x == kOverHand.x ? m_hand : m_arrow;
+    ASSERT_TRUE(PumpUntil([&] {
+      CURSORINFO info{};
+      info.cbSize = sizeof(info);
+      return platform::RealApi().GetCursorInfo(&info) && info.hCursor == want;
+    })) << "the window beneath never set its cursor";
+  }
+
+  bool OverlayAtPointer(POINT p) {
+    const RECT r = OverlayRect();
+    return r.left == p.x + 1 && r.top == p.y + 1 && r.right - r.left == kSide && r.bottom - r.top == kSide;
+  }
+
+  // Waits until the overlay sits at the pointer and the screen shows `want`
+  // there; reports the last difference when it does not.
+  void ExpectShown(POINT p, const Image& want, const char* what) {
+    std::string last = "the overlay never reached the pointer";
+    const bool shown = PumpUntil([&] {
+      if (!OverlayAtPointer(p)) return false;
+      last = Difference(want, ScreenAt(OverlayRect()));
+      return last.empty();
+    });
+    EXPECT_TRUE(shown) << what << ": " << last << CursorsSeen();
+  }
+
+  // The pointer over the hand window and the magnifier showing at this
+  // level. The worker starts as a tick would start it; the level is set once
+  // the window has settled at the pointer. The canvas has no back buffer: the
+  // repaint that follows the show may come after the first pass has drawn and
+  // erase it, so the image to look at is the one of a later change of level.
+  void ShowHandAt(int32_t level) {
+    PointTo(kOverHand);
+    ShakeLevel = level == 1 ? 2 : 1;
+    ShowMagnifier = 1;
+    StartMagnifier();
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(OverlayWindow) && OverlayAtPointer(kOverHand); }));
+    ASSERT_TRUE(PumpUntil([&] { return !GetUpdateRect(画板1, nullptr, FALSE); }));
+    LetPassesGoBy(2);
+    // The worker draws the cursor the pointer has when the level changes.
+    PointTo(kOverHand);
+    ShakeLevel = level;
+    ExpectShown(kOverHand, Expected(m_hand, 16 * level), "the hand, first shown");
+  }
+
+  std::string CursorsSeen() const {
+    CURSORINFO info{};
+    info.cbSize = sizeof(info);
+    platform::RealApi().GetCursorInfo(&info);
+    auto name = [&](HCURSOR c) { return c == m_hand ? "hand" : c == m_arrow ? "arrow" : "another"; };
+    return std::string("; the worker last saw the ") + name(overlay_test::g_lastCursorSeen.load()) +
+           ", the pointer now has the " + name(info.hCursor);
+  }
+
+  // Lets the worker make a few more passes.
+  void LetPassesGoBy(int passes) {
+    const int target = g_cursorInfoCalls.load() + passes;
+    ASSERT_TRUE(PumpUntil([&] { return g_cursorInfoCalls.load() >= target; }));
+  }
+
+  HCURSOR m_hand = nullptr;
+  HCURSOR m_arrow = nullptr;
+  HWND m_handWindow = nullptr;
+  HWND m_arrowWindow = nullptr;
+};
+
+TEST_F(MagnifierDrawingTest, ShowsTheCursorUnderThePointerEnlargedAndRedrawsOnEveryChange) {
+  ShowHandAt(5);
+
+  ShakeLevel = 12;
+  ExpectShown(kOverHand, Expected(m_hand, 192), "hand at level 12");
+
+  // 16 fills the canvas exactly; beyond it only the top-left 256 x 256 shows.
+  ShakeLevel = 16;
+  ExpectShown(kOverHand, Expected(m_hand, 256), "hand at level 16");
+  ShakeLevel = 20;
+  ExpectShown(kOverHand, Expected(m_hand, 320), "hand at level 20");
+
+  PointTo(kOverArrow);
+  ExpectShown(kOverArrow, Expected(m_arrow, 320), "arrow at level 20");
+
+  ShakeLevel = 7;
+  ExpectShown(kOverArrow, Expected(m_arrow, 112), "arrow at level 7");
+}
+
+TEST_F(MagnifierDrawingTest, UnchangedCursorAndLevelLeaveTheCanvasAlone) {
+  ShowHandAt(5);
+
+  // Something on the canvas beside the image: only a redraw would clear it.
+  const RECT marker{200, 200, 240, 240};
+  {
+    HDC dc = GetDC(画板1);
+    HBRUSH brush = CreateSolidBrush(kMarker);
+    FillRect(dc, &marker, brush);
+    DeleteObject(brush);
+    ReleaseDC(画板1, dc);
+  }
+  LetPassesGoBy(10);
+  EXPECT_EQ(Difference(Expected(m_hand, 80, &marker), ScreenAt(OverlayRect())), "");
+
+  ShakeLevel = 6;
+  ExpectShown(kOverHand, Expected(m_hand, 96), "a new level clears and redraws");
+}
+
+TEST_F(MagnifierDrawingTest, FollowingThePointerKeepsTheImage) {
+  ShowHandAt(6);
+  for (POINT p : {POINT{kOverHand.x + 40, kOverHand.y + 20}, POINT{kOverHand.x - 30, kOverHand.y + 50}}) {
+    SetCursorPos(p.x, p.y);
+    ExpectShown(p, Expected(m_hand, 96), "moved without a redraw");
+  }
+}
+
+TEST_F(MagnifierDrawingTest, RepaintOfTheCanvasLeavesItTransparentUntilTheNextRedraw) {
+  ShowHandAt(8);
+
+  InvalidateRect(画板1, nullptr, FALSE);
+  UpdateWindow(画板1);
+  LetPassesGoBy(5);
+  EXPECT_EQ(Difference(Image(kSide * kSide, kBeneath), ScreenAt(OverlayRect())), "");
+
+  ShakeLevel = 9;
+  ExpectShown(kOverHand, Expected(m_hand, 144), "redrawn at the next change");
+}
+
+TEST_F(MagnifierDrawingTest, HiddenOrSuppressedCursorNeitherDrawsNorMoves) {
+  ShowHandAt(5);
+  const RECT before = OverlayRect();
+
+  for (DWORD flags : {DWORD{2}, DWORD{0xFFFF0000}}) {
+    overlay_test::g_cursorFlagsOverride = flags;
+    LetPassesGoBy(2);
+    ShakeLevel = 10;
+    PointTo(kOverArrow);
+    LetPassesGoBy(10);
+    const RECT now = OverlayRect();
+    EXPECT_EQ(now.left, before.left) << flags;
+    EXPECT_EQ(now.top, before.top) << flags;
+    EXPECT_EQ(Difference(Expected(m_hand, 80), ScreenAt(now)), "") << flags;
+    EXPECT_TRUE(IsWindowVisible(OverlayWindow));
+    PointTo(kOverHand);
+    ShakeLevel = 5;
+  }
+
+  overlay_test::g_cursorFlagsOverride = 0;
+  ShakeLevel = 10;
+  PointTo(kOverArrow);
+  ExpectShown(kOverArrow, Expected(m_arrow, 160), "showing again: follows and redraws");
+}
+
+TEST_F(MagnifierDrawingTest, ColourKeyLeavesExactlyTheLayeredStyle) {
+  // The fixture's overlay was a topmost tool window before ApplyColourKey.
+  const LONG exStyle = GetWindowLongA(OverlayWindow, GWL_EXSTYLE);
+  EXPECT_EQ(exStyle & ~WS_EX_TOPMOST, WS_EX_LAYERED);
+  // (The constant alpha is not asked for: with LWA_COLORKEY alone Wine does
+  // not give it back.)
+  COLORREF key = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(OverlayWindow, &key, nullptr, &flags));
+  EXPECT_EQ(key, 0x00FF00FFu);
+  EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+}
+
+}  // namespace
