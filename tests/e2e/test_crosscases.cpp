@@ -152,6 +152,38 @@ INSTANTIATE_TEST_SUITE_P(, SettingsWindowDisturbedTest,
                            return std::string();
                          });
 
+TEST_F(CrossCaseTest, ACopyStartedUnderAFirstRunWindowRunsOnAndTheEarlierEndsWhenItsWindowCloses) {
+  // No INI: the earlier copy opens its settings window before its guard runs.
+  ASSERT_TRUE(m_program.Start());
+  HWND firstRunWindow = nullptr;
+  ASSERT_TRUE(e2e::WaitFor([&] { return (firstRunWindow = soak::VisibleSettingsWindow(m_program)) != nullptr; }));
+  HWND earlierOverlay = m_program.FindWindowOfClass(soak::kOverlayClass);
+  ASSERT_NE(earlierOverlay, nullptr);
+
+  // The later copy finds no event yet, so it passes the guard and runs on.
+  e2e::ProgramUnderTest later(soak::TestFolderName() + "_later");
+  HWND laterOverlay = soak::StartAndWaitUntilRunning(later, e2e::IniText(0, 240, 108));
+  ASSERT_NE(laterOverlay, nullptr);
+  EXPECT_EQ(VisibleMessageBoxOf(later), nullptr);
+  EXPECT_TRUE(soak::Answers(firstRunWindow));
+  EXPECT_FALSE(soak::TrayIconShown(earlierOverlay));
+
+  // Once its window closes, the earlier copy meets the later one's guard.
+  ASSERT_TRUE(soak::PressOk(firstRunWindow));
+  HWND box = nullptr;
+  ASSERT_TRUE(e2e::WaitFor([&] { return (box = VisibleMessageBoxOf(m_program)) != nullptr; }));
+  EXPECT_EQ(e2e::WindowText(GetDlgItem(box, 0xFFFF)), kGuardText);
+  ASSERT_TRUE(PostMessageA(box, WM_COMMAND, IDOK, 0));
+  DWORD code = 1234;
+  ASSERT_TRUE(m_program.WaitForExit(&code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_FALSE(soak::TrayIconShown(earlierOverlay)) << "the copy that ended at the guard added an icon";
+
+  EXPECT_TRUE(soak::Answers(laterOverlay));
+  EXPECT_TRUE(soak::TrayIconShown(laterOverlay));
+  soak::CloseAndExpectCleanEnd(later, laterOverlay);
+}
+
 enum class StateAtShutdown { Idle, SettingsWindowOpen, MagnifierShowing };
 
 class ShutdownTest : public CrossCaseTest, public ::testing::WithParamInterface<StateAtShutdown> {};
