@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,20 @@ class CrossCaseTest : public ::testing::Test {
 
 enum class Disturbance { SecondCopyStarts, TaskbarComesBack, MagnifierShows };
 
+std::string NameOf(Disturbance d) {
+  switch (d) {
+    case Disturbance::SecondCopyStarts:
+      return "SecondCopyStarts";
+    case Disturbance::TaskbarComesBack:
+      return "TaskbarComesBack";
+    case Disturbance::MagnifierShows:
+      return "MagnifierShows";
+  }
+  return "?";
+}
+// Readable names in test listings.
+void PrintTo(Disturbance d, std::ostream* out) { *out << NameOf(d); }
+
 class SettingsWindowDisturbedTest : public CrossCaseTest, public ::testing::WithParamInterface<Disturbance> {};
 
 TEST_P(SettingsWindowDisturbedTest, WindowStaysUsableAndOkStillSaves) {
@@ -140,17 +155,7 @@ TEST_P(SettingsWindowDisturbedTest, WindowStaysUsableAndOkStillSaves) {
 INSTANTIATE_TEST_SUITE_P(, SettingsWindowDisturbedTest,
                          ::testing::Values(Disturbance::SecondCopyStarts, Disturbance::TaskbarComesBack,
                                            Disturbance::MagnifierShows),
-                         [](const ::testing::TestParamInfo<Disturbance>& info) {
-                           switch (info.param) {
-                             case Disturbance::SecondCopyStarts:
-                               return std::string("SecondCopyStarts");
-                             case Disturbance::TaskbarComesBack:
-                               return std::string("TaskbarComesBack");
-                             case Disturbance::MagnifierShows:
-                               return std::string("MagnifierShows");
-                           }
-                           return std::string();
-                         });
+                         [](const ::testing::TestParamInfo<Disturbance>& info) { return NameOf(info.param); });
 
 TEST_F(CrossCaseTest, ACopyStartedUnderAFirstRunWindowRunsOnAndTheEarlierEndsWhenItsWindowCloses) {
   // No INI: the earlier copy opens its settings window before its guard runs.
@@ -185,6 +190,19 @@ TEST_F(CrossCaseTest, ACopyStartedUnderAFirstRunWindowRunsOnAndTheEarlierEndsWhe
 }
 
 enum class StateAtShutdown { Idle, SettingsWindowOpen, MagnifierShowing };
+
+std::string NameOf(StateAtShutdown state) {
+  switch (state) {
+    case StateAtShutdown::Idle:
+      return "Idle";
+    case StateAtShutdown::SettingsWindowOpen:
+      return "SettingsWindowOpen";
+    case StateAtShutdown::MagnifierShowing:
+      return "MagnifierShowing";
+  }
+  return "?";
+}
+void PrintTo(StateAtShutdown state, std::ostream* out) { *out << NameOf(state); }
 
 class ShutdownTest : public CrossCaseTest, public ::testing::WithParamInterface<StateAtShutdown> {};
 
@@ -223,17 +241,7 @@ TEST_P(ShutdownTest, EveryWindowAgreesAndTheIconGoes) {
 INSTANTIATE_TEST_SUITE_P(, ShutdownTest,
                          ::testing::Values(StateAtShutdown::Idle, StateAtShutdown::SettingsWindowOpen,
                                            StateAtShutdown::MagnifierShowing),
-                         [](const ::testing::TestParamInfo<StateAtShutdown>& info) {
-                           switch (info.param) {
-                             case StateAtShutdown::Idle:
-                               return std::string("Idle");
-                             case StateAtShutdown::SettingsWindowOpen:
-                               return std::string("SettingsWindowOpen");
-                             case StateAtShutdown::MagnifierShowing:
-                               return std::string("MagnifierShowing");
-                           }
-                           return std::string();
-                         });
+                         [](const ::testing::TestParamInfo<StateAtShutdown>& info) { return NameOf(info.param); });
 
 TEST_F(CrossCaseTest, OkInAHandEditedFileChangesOnlyTheThreeValues) {
   // Other sections (one with keys of the same names), other keys, comments
