@@ -71,8 +71,8 @@ bool IconShownFor(HWND owner) {
   return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
 
-void Report(const char* what, int cycles) {
-  std::printf("soak: %s: %d cycles, every handle let go is gone\n", what, cycles);
+void Report(const char* what, int cycles, const char* outcome) {
+  std::printf("soak: %s: %d cycles, %s\n", what, cycles, outcome);
   std::fflush(stdout);
 }
 
@@ -166,7 +166,7 @@ TEST_F(TraySoak, EveryTaskbarCreatedLeavesExactlyOneLiveIconHandle) {
   EXPECT_EQ(CurrentTrayIcon(), nullptr);
   EXPECT_FALSE(IconAlive(last));
   EXPECT_FALSE(IconShownFor(OverlayWindow));
-  Report("tray icon re-added", broadcasts);
+  Report("tray icon re-added", broadcasts, "every icon handle let go was destroyed");
 }
 
 using MagnifierSoak = OverlayStandIn;
@@ -198,7 +198,7 @@ TEST_F(MagnifierSoak, EveryWorkerEndsAndHidesTheOverlay) {
     ASSERT_TRUE(PumpUntil([&] { return ThreadsOfThisProcess() <= baseline; }))
         << "a worker thread outlived cycle " << cycle;
   }
-  Report("magnifier worker", cycles);
+  Report("magnifier worker", cycles, "every worker thread ended with the overlay hidden");
 }
 
 }  // namespace
