@@ -5,7 +5,6 @@
 #include <commctrl.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings/slider_model.h"
+#include "tray/tray_icon.h"
 
 HWND SettingsWindow = nullptr;
 
@@ -43,9 +43,8 @@ HWND 标签灵敏度 = nullptr;
 HWND 按钮恢复默认 = nullptr;
 HWND 按钮确定 = nullptr;
 
-// The window's icons, made from TrayIconImage for each opening.
-platform::UniqueIcon g_bigIcon;
-platform::UniqueIcon g_smallIcon;
+// The window's icon, made from TrayIconImage for each opening.
+platform::UniqueIcon g_icon;
 // The control that had the focus when the window was last deactivated.
 HWND g_lastFocus = nullptr;
 
@@ -110,21 +109,6 @@ const SliderLabel* LabelOf(HWND slider) {
   return nullptr;
 }
 
-// The image of the ICO file's first entry, as CreateIconFromResourceEx wants it.
-HICON MakeProgramIcon(int size) {
-  auto readU32 = [](std::size_t at) {
-    uint32_t v = 0;
-    std::memcpy(&v, TrayIconImage + at, sizeof(v));
-    return v;
-  };
-  constexpr std::size_t kFirstEntry = 6;  // after the ICONDIR header
-  const uint32_t bytes = readU32(kFirstEntry + 8);
-  const uint32_t offset = readU32(kFirstEntry + 12);
-  if (offset > kTrayIconImageSize || bytes > kTrayIconImageSize - offset) return nullptr;
-  return CreateIconFromResourceEx(const_cast<PBYTE>(TrayIconImage + offset), bytes, TRUE, 0x00030000, size, size,
-                                  LR_DEFAULTCOLOR);
-}
-
 void SetSliderRange(SettingsSlider& slider, int32_t minimum, int32_t maximum) {
   slider.model.SetRange(minimum, maximum);
   SendMessageA(slider.window, TBM_SETRANGEMIN, FALSE, slider.model.Minimum());
@@ -160,19 +144,18 @@ void OnSettingsCreate(HWND window) {
   SetUpSlider(滑块条灵敏度, 1);
   SetSliderRange(滑块条灵敏度, kSensitivityMinimum, kSensitivityMaximum);
 
-  g_bigIcon.reset(MakeProgramIcon(128));
-  g_smallIcon.reset(MakeProgramIcon(GetSystemMetrics(SM_CXSMICON)));
-  SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g_bigIcon.get()));
-  SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(g_smallIcon.get()));
+  // The 128 x 128 program icon; the caption scales it down itself.
+  g_icon.reset(IconFromIcoFile(TrayIconImage, kTrayIconImageSize));
+  SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(g_icon.get()));
+  SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(g_icon.get()));
 }
 
 void OnSettingsDestroyed() {
   SettingsWindow = nullptr;
   for (const ControlSpec& c : kControls) *c.handle = nullptr;
   g_lastFocus = nullptr;
-  // The window no longer draws them.
-  g_bigIcon.reset();
-  g_smallIcon.reset();
+  // The window no longer draws it.
+  g_icon.reset();
 }
 
 void OnSliderScroll(HWND slider, int notificationCode) {

@@ -26,18 +26,20 @@ int Thumb(HWND window, SettingsControl slider) { return e2e::SliderThumb(Setting
 
 class SettingsWindowE2E : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { e2e::DeleteRunValue(); }
+  void TearDown() override {
     e2e::DeleteRunValue();
-    m_traysBefore = e2e::ShellTrayToolTips();
+    // Park the pointer where it opens nothing for the next test.
+    e2e::MovePointer(960, 400);
   }
-  void TearDown() override { e2e::DeleteRunValue(); }
 
   // Starts a copy that already has an INI and waits for its tray icon.
   void StartWithIni(e2e::ProgramUnderTest& program, int autoStart, int x, int y) {
     program.WriteIni(e2e::IniText(autoStart, x, y));
     ASSERT_TRUE(program.Start());
     ASSERT_NE(program.WaitForOverlay(), nullptr);
-    ASSERT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconAddedSince(m_traysBefore); })) << "no tray icon";
+    ASSERT_TRUE(e2e::WaitForTrayIconCount(1)) << "no tray icon";
+    m_icon = e2e::TrayIconsDrawn().front();
   }
 
   // Starts a copy without an INI: a first run, which opens the window.
@@ -47,7 +49,7 @@ class SettingsWindowE2E : public ::testing::Test {
   }
 
   HWND OpenFromTray(const e2e::ProgramUnderTest& program) {
-    if (!e2e::ChooseSettingsFromTrayMenu(program)) return nullptr;
+    if (!e2e::ChooseSettingsFromTrayMenu(program, m_icon)) return nullptr;
     return e2e::WaitForSettingsWindow(program);
   }
 
@@ -62,7 +64,7 @@ class SettingsWindowE2E : public ::testing::Test {
     return e2e::WaitFor([&] { return !IsWindow(window); });
   }
 
-  std::vector<HWND> m_traysBefore;
+  RECT m_icon{};
 };
 
 TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersAndAddsTheIcon) {
@@ -71,11 +73,11 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
   e2e::ProgramUnderTest program(TestFolderName());
   HWND window = StartFirstRun(program);
   ASSERT_NE(window, nullptr);
-  EXPECT_FALSE(e2e::TrayIconAddedSince(m_traysBefore)) << "the tray icon came before the settings window closed";
+  EXPECT_TRUE(e2e::TrayIconsDrawn().empty()) << "the tray icon came before the settings window closed";
   // Modal: the program's other windows take no input while it is open.
   HWND overlay = program.FindWindowOfClass("QuillfinchOverlay");
   ASSERT_NE(overlay, nullptr);
-  EXPECT_FALSE(IsWindowEnabled(overlay));
+  EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowEnabled(overlay); }));
 
   EXPECT_EQ(e2e::WindowText(window), "Quillfinch - 设置");
   RECT r{};
@@ -104,7 +106,7 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
   SendMessageA(SettingsControlOf(window, SettingsControl::选择框自动启动), BM_CLICK, 0, 0);
   SendMessageA(SettingsControlOf(window, SettingsControl::按钮确定), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitUntilClosed(window));
-  EXPECT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconAddedSince(m_traysBefore); })) << "no tray icon after OK";
+  EXPECT_TRUE(e2e::WaitForTrayIconCount(1)) << "no tray icon after OK";
   EXPECT_TRUE(IsWindowEnabled(overlay));
 
   const std::string ini = e2e::ReadFileBytes(program.IniPath());
@@ -150,7 +152,7 @@ TEST_F(SettingsWindowE2E, KeysMoveTheSlidersWithTheLabelAndEscSavesNothing) {
 
   e2e::PressKey(VK_ESCAPE);
   ASSERT_TRUE(WaitUntilClosed(window));
-  EXPECT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconAddedSince(m_traysBefore); }));
+  EXPECT_TRUE(e2e::WaitForTrayIconCount(1)) << "no tray icon after Esc";
   EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), iniBefore);
   EXPECT_FALSE(e2e::ReadRunValue(nullptr));
   EndProgram(program);
@@ -224,7 +226,7 @@ TEST_F(SettingsWindowE2E, SettingsFromTheTrayWhileOpenBringsTheOpenWindowForward
   PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   ASSERT_TRUE(e2e::WaitFor([&] { return IsIconic(window) != FALSE; }));
 
-  ASSERT_TRUE(e2e::ChooseSettingsFromTrayMenu(program));
+  ASSERT_TRUE(e2e::ChooseSettingsFromTrayMenu(program, m_icon));
   EXPECT_TRUE(e2e::WaitFor([&] { return !IsIconic(window); })) << "the open window was not restored";
   EXPECT_EQ(e2e::TopLevelWindowsOf(program.Pid(), kSettingsWindowClass).size(), 1u);
   EXPECT_TRUE(IsWindowVisible(window));
@@ -244,27 +246,35 @@ TEST_F(SettingsWindowE2E, TheMagnifierShowsWhileTheFirstRunWindowIsOpen) {
   GetWindowRect(window, &r);
 
   // Shake over the settings window (a window of the program itself, whose
-  // arrow cursor the magnifier can draw), wider than the 240-pixel default.
-  const int left = r.left + 10;
-  const int right = r.right - 10;
-  const int top = r.top + 60;
+  // arrow cursor the magnifier can draw): round its four corners, so that
+  // whatever two of them the 50 ms ticks see lie further apart than the
+  // default trigger distances (240 across, 108 down).
+  const POINT corners[] = {{r.left + 15, r.top + 40},
+                           {r.right - 15, r.top + 40},
+                           {r.right - 15, r.bottom - 15},
+                           {r.left + 15, r.bottom - 15}};
+  ASSERT_GT(corners[1].x - corners[0].x, 240);
+  ASSERT_GT(corners[3].y - corners[0].y, 108);
+  bool shown = false;
   bool drawn = false;
-  int shakes = 0;
-  POINT at{};
+  int step = 0;
   e2e::WaitFor(
       [&] {
-        at = POINT{(shakes++ % 2) ? right : left, top + (shakes % 3)};
+        const POINT at = corners[step++ % 4];
         e2e::MovePointer(at.x, at.y);
         if (!IsWindowVisible(overlay)) return false;
+        shown = true;
         RECT o{};
         GetWindowRect(overlay, &o);
-        if (o.left != at.x + 1 || o.top != at.y + 1) return false;
+        const POINT p = e2e::PointerPosition();
+        if (o.left != p.x + 1 || o.top != p.y + 1) return false;
         // The arrow's outline starts at its tip, the overlay's top-left.
         const COLORREF c = e2e::ScreenPixel(o.left + 1, o.top + 2);
         drawn = GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64;
         return drawn;
       },
-      e2e::kDefaultTimeoutMs, 60);
+      e2e::kDefaultTimeoutMs, 20);
+  EXPECT_TRUE(shown) << "the magnifier never showed";
   EXPECT_TRUE(IsWindow(window)) << "the settings window is still open";
   EXPECT_TRUE(drawn) << "no enlarged arrow at the overlay's top-left";
   e2e::MovePointer(r.left + 20, r.top + 60);
@@ -288,7 +298,7 @@ TEST_F(SettingsWindowE2E, OpeningAndClosingTwoHundredTimesLeavesNothingBehind) {
     if (HasFatalFailure()) return;
   }
   const size_t windowsBefore = e2e::TopLevelWindowsOf(program.Pid()).size();
-  const SIZE_T bytesBefore = e2e::CommittedBytesOf(program.Pid());
+  const SIZE_T bytesBefore = e2e::PrivateBytesOf(program.Pid());
   for (int i = 10; i < 200; ++i) {
     cycle(i);
     if (HasFatalFailure()) return;
@@ -296,7 +306,7 @@ TEST_F(SettingsWindowE2E, OpeningAndClosingTwoHundredTimesLeavesNothingBehind) {
   EXPECT_EQ(e2e::TopLevelWindowsOf(program.Pid()).size(), windowsBefore);
   // Each opening makes two icons of the 128 x 128 image; 190 of them left
   // behind would be well over 10 MB.
-  const SIZE_T bytesAfter = e2e::CommittedBytesOf(program.Pid());
+  const SIZE_T bytesAfter = e2e::PrivateBytesOf(program.Pid());
   ASSERT_NE(bytesBefore, 0u);
   EXPECT_LT(bytesAfter, bytesBefore + 4 * 1024 * 1024) << bytesBefore << " -> " << bytesAfter;
   EXPECT_TRUE(program.Running());

@@ -7,8 +7,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,10 +16,13 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_window.h"
+#include "tests/win32/settings_test_support.h"
 
 namespace {
 
-constexpr const char* kRunKey = "software\\microsoft\\windows\\CurrentVersion\\Run";
+using settings_test::ReadBytes;
+using settings_test::WriteBytes;
+
 constexpr const char* kStandInClass = "QuillfinchTestStandIn";
 
 HWND Control(SettingsControl id) { return GetDlgItem(SettingsWindow, static_cast<int>(id)); }
@@ -41,59 +44,14 @@ void PressKey(SettingsControl control, WPARAM key) {
   SendMessageA(Control(control), WM_KEYUP, key, 0xC0000001);
 }
 
-std::string ReadFileText(const std::string& path) {
-  std::string out;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return out;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buf, sizeof(buf), &got, nullptr) && got > 0) out.append(buf, got);
-  CloseHandle(file);
-  return out;
-}
-
-void WriteFileText(const std::string& path, const std::string& text) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(file);
-}
-
-bool ReadRunValue(std::string* data) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  char buf[2048] = {};
-  DWORD size = sizeof(buf) - 1;
-  const LONG rc = RegQueryValueExA(key, "Quillfinch", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size);
-  RegCloseKey(key);
-  if (rc == ERROR_SUCCESS && data) *data = buf;
-  return rc == ERROR_SUCCESS;
-}
-
-void SetRunValue(const std::string& text) {
-  HKEY key = nullptr;
-  if (RegCreateKeyA(HKEY_LOCAL_MACHINE, kRunKey, &key) != ERROR_SUCCESS) return;
-  RegSetValueExA(key, "Quillfinch", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                 static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(key);
-}
-
-void DeleteRunValue() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
-  RegDeleteValueA(key, "Quillfinch");
-  RegCloseKey(key);
-}
-
 std::string IniText(int autoStart, int x, int y) {
   return "[Setting]\r\nAutoStart=" + std::to_string(autoStart) + "\r\nXTriggerDistance=" + std::to_string(x) +
          "\r\nYTriggerDistance=" + std::to_string(y) + "\r\n";
 }
 
 bool HasLine(const std::string& text, const std::string& line) {
-  return ("\r\n" + text + "\r\n").find("\r\n" + line + "\r\n") != std::string::npos;
+  const std::vector<std::string> lines = settings_test::NonBlankLines(text);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM lParam) {
@@ -131,12 +89,13 @@ void CALLBACK Watchdog(HWND, UINT, UINT_PTR id, DWORD) {
   }
 }
 
-class SettingsWindowTest : public ::testing::Test {
+// A folder of its own for the INI, a local Settings record, stand-ins for
+// the program's hidden owner and overlay window.
+class SettingsWindowTest : public settings_test::ProgramFolderTest {
  protected:
   void SetUp() override {
+    ProgramFolderTest::SetUp();
     m_record = SettingsRecord{0, 240, 108, 5};
-    m_savedSettings = Settings;
-    Settings = &m_record;
 
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof(wc);
@@ -144,7 +103,6 @@ class SettingsWindowTest : public ::testing::Test {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = kStandInClass;
     RegisterClassExA(&wc);
-    // Stand-ins for the program's hidden owner and its overlay window.
     m_owner = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                               wc.hInstance, nullptr);
     m_overlay = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "overlay", WS_POPUP, 0, 0, 10, 10, m_owner, nullptr,
@@ -153,11 +111,6 @@ class SettingsWindowTest : public ::testing::Test {
     HiddenOwnerWindow = m_owner;
     // The overlay keeps the run going, as in the program.
     ProgramWindowOpened();
-
-    m_ini = ConfigFilePath();
-    m_iniExisted = GetFileAttributesA(m_ini.c_str()) != INVALID_FILE_ATTRIBUTES;
-    m_iniText = ReadFileText(m_ini);
-    DeleteRunValue();
   }
 
   void TearDown() override {
@@ -169,13 +122,7 @@ class SettingsWindowTest : public ::testing::Test {
     DestroyWindow(m_overlay);
     DestroyWindow(m_owner);
     HiddenOwnerWindow = m_savedOwner;
-    Settings = m_savedSettings;
-    if (m_iniExisted) {
-      WriteFileText(m_ini, m_iniText);
-    } else {
-      DeleteFileA(m_ini.c_str());
-    }
-    DeleteRunValue();
+    ProgramFolderTest::TearDown();
   }
 
   // Opens the window and runs the body inside its modal loop once it shows;
@@ -191,14 +138,9 @@ class SettingsWindowTest : public ::testing::Test {
 
   static void CloseWindow() { PostMessageA(SettingsWindow, WM_CLOSE, 0, 0); }
 
-  SettingsRecord m_record{};
-  SettingsRecord* m_savedSettings = nullptr;
   HWND m_owner = nullptr;
   HWND m_overlay = nullptr;
   HWND m_savedOwner = nullptr;
-  std::string m_ini;
-  bool m_iniExisted = false;
-  std::string m_iniText;
 };
 
 struct ControlCase {
@@ -348,45 +290,41 @@ struct FillCase {
   SettingsRecord afterOk;
 };
 
-void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
-
-class SettingsWindowFill : public SettingsWindowTest, public ::testing::WithParamInterface<FillCase> {};
+const FillCase kFillCases[] = {
+    // First-run defaults.
+    {"first-run defaults", {0, 240, 108, 5}, false, 240, "240 像素", 108, "108 像素", {0, 240, 108, 5}},
+    // Below the range: the thumb stops at 10 but 5 is kept; far above:
+    // 32767 is kept with the thumb at the end.
+    {"outside the range", {1, 5, 100000, 5}, true, 10, "5 像素", 270, "32767 像素", {1, 5, 32767, 5}},
+    // AutoStart 2 means off, and OK turns it into 0; the hidden sensitivity
+    // slider gives back what it was filled with.
+    {"AutoStart 2, sensitivity 7", {2, 480, 270, 7}, false, 480, "480 像素", 270, "270 像素", {0, 480, 270, 7}},
+    {"negative and zero", {0, -3, 0, 5}, false, 10, "0 像素", 10, "0 像素", {0, 0, 0, 5}},
+};
 
 // Runs on a 1920 x 1080 screen: X 10 ... 480, Y 10 ... 270.
-TEST_P(SettingsWindowFill, ShowsSettingsAndOkWritesBackTheStoredPositions) {
+TEST_F(SettingsWindowTest, ShowsSettingsAndOkWritesBackTheStoredPositions) {
   ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
   ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
-  const FillCase& c = GetParam();
-  m_record = c.before;
-  OpenAndRun([&] {
-    EXPECT_EQ(IsChecked(), c.checked);
-    EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发x), c.thumbX);
-    EXPECT_EQ(TextOf(Control(SettingsControl::标签距离x)), c.labelX);
-    EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发y), c.thumbY);
-    EXPECT_EQ(TextOf(Control(SettingsControl::标签距离y)), c.labelY);
-    EXPECT_EQ(TextOf(Control(SettingsControl::标签灵敏度)), std::to_string(c.before.Sensitivity) + " 级");
-    Click(SettingsControl::按钮确定);
-  });
-  EXPECT_EQ(SettingsWindow, nullptr);
-  EXPECT_EQ(m_record.AutoStart, c.afterOk.AutoStart);
-  EXPECT_EQ(m_record.XTriggerDistance, c.afterOk.XTriggerDistance);
-  EXPECT_EQ(m_record.YTriggerDistance, c.afterOk.YTriggerDistance);
-  EXPECT_EQ(m_record.Sensitivity, c.afterOk.Sensitivity);
+  for (const FillCase& c : kFillCases) {
+    SCOPED_TRACE(c.name);
+    m_record = c.before;
+    OpenAndRun([&] {
+      EXPECT_EQ(IsChecked(), c.checked);
+      EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发x), c.thumbX);
+      EXPECT_EQ(TextOf(Control(SettingsControl::标签距离x)), c.labelX);
+      EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发y), c.thumbY);
+      EXPECT_EQ(TextOf(Control(SettingsControl::标签距离y)), c.labelY);
+      EXPECT_EQ(TextOf(Control(SettingsControl::标签灵敏度)), std::to_string(c.before.Sensitivity) + " 级");
+      Click(SettingsControl::按钮确定);
+    });
+    EXPECT_EQ(SettingsWindow, nullptr);
+    EXPECT_EQ(m_record.AutoStart, c.afterOk.AutoStart);
+    EXPECT_EQ(m_record.XTriggerDistance, c.afterOk.XTriggerDistance);
+    EXPECT_EQ(m_record.YTriggerDistance, c.afterOk.YTriggerDistance);
+    EXPECT_EQ(m_record.Sensitivity, c.afterOk.Sensitivity);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, SettingsWindowFill,
-    ::testing::Values(
-        // First-run defaults.
-        FillCase{"FirstRunDefaults", {0, 240, 108, 5}, false, 240, "240 像素", 108, "108 像素", {0, 240, 108, 5}},
-        // Below the range: the thumb stops at 10 but 5 is kept; far above:
-        // 32767 is kept with the thumb at the end.
-        FillCase{"OutsideTheRange", {1, 5, 100000, 5}, true, 10, "5 像素", 270, "32767 像素", {1, 5, 32767, 5}},
-        // AutoStart 2 means off, and OK turns it into 0; the hidden
-        // sensitivity slider gives back what it was filled with.
-        FillCase{"AutoStartTwoAndSensitivitySeven", {2, 480, 270, 7}, false, 480, "480 像素", 270, "270 像素", {0, 480, 270, 7}},
-        FillCase{"NegativeAndZero", {0, -3, 0, 5}, false, 10, "0 像素", 10, "0 像素", {0, 0, 0, 5}}),
-    [](const ::testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsWindowTest, KeysAndDragStepTheSliderAndTheLabelFollows) {
   struct Step {
@@ -432,8 +370,8 @@ TEST_F(SettingsWindowTest, ClosingOtherwiseThanOkTouchesNothing) {
       {"Alt+F4", [] { PostMessageA(GetFocus(), WM_SYSKEYDOWN, VK_F4, 0x20000001); }},
       {"WM_CLOSE", [] { PostMessageA(SettingsWindow, WM_CLOSE, 0, 0); }},
   };
-  WriteFileText(m_ini, IniText(0, 240, 108));
-  const std::string iniBefore = ReadFileText(m_ini);
+  WriteBytes(Ini(), IniText(0, 240, 108));
+  const std::string iniBefore = ReadBytes(Ini());
   for (const CloseWay& way : ways) {
     SCOPED_TRACE(way.name);
     m_record = SettingsRecord{0, 240, 108, 5};
@@ -450,8 +388,8 @@ TEST_F(SettingsWindowTest, ClosingOtherwiseThanOkTouchesNothing) {
     EXPECT_EQ(m_record.AutoStart, 0);
     EXPECT_EQ(m_record.XTriggerDistance, 240);
     EXPECT_EQ(m_record.YTriggerDistance, 108);
-    EXPECT_EQ(ReadFileText(m_ini), iniBefore);
-    EXPECT_FALSE(ReadRunValue(nullptr));
+    EXPECT_EQ(ReadBytes(Ini()), iniBefore);
+    EXPECT_FALSE(settings_test::ReadRunValue().present);
     // The next opening starts from Settings again.
     OpenAndRun([] {
       EXPECT_FALSE(IsChecked());
@@ -547,7 +485,7 @@ TEST_F(SettingsWindowTest, OpeningAndClosingManyTimesLeavesNothingBehind) {
 }
 
 TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
-  WriteFileText(m_ini, IniText(0, 240, 108));
+  WriteBytes(Ini(), IniText(0, 240, 108));
   OpenAndRun([] {
     Click(SettingsControl::选择框自动启动);
     PressKey(SettingsControl::滑块条触发x, VK_LEFT);
@@ -560,19 +498,20 @@ TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
   EXPECT_EQ(m_record.AutoStart, 1);
   EXPECT_EQ(m_record.XTriggerDistance, 239);
   EXPECT_EQ(m_record.YTriggerDistance, 113);
-  const std::string ini = ReadFileText(m_ini);
+  const std::string ini = ReadBytes(Ini());
   EXPECT_TRUE(HasLine(ini, "AutoStart=1")) << ini;
   EXPECT_TRUE(HasLine(ini, "XTriggerDistance=239")) << ini;
   EXPECT_TRUE(HasLine(ini, "YTriggerDistance=113")) << ini;
-  std::string run;
-  ASSERT_TRUE(ReadRunValue(&run));
-  EXPECT_EQ(run, "\"" + ExePath() + "\"");
+  const settings_test::RunValue run = settings_test::ReadRunValue();
+  ASSERT_TRUE(run.present);
+  EXPECT_EQ(run.type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(run.data, Quoted() + std::string(1, '\0'));
 }
 
 TEST_F(SettingsWindowTest, RestoreDefaultsRewritesFileRegistrationAndSettingsAndStaysOpen) {
   m_record = SettingsRecord{1, 300, 200, 5};
-  WriteFileText(m_ini, "; kept? no: the file is made anew\r\n" + IniText(1, 300, 200));
-  SetRunValue("\"" + ExePath() + "\"");
+  WriteBytes(Ini(), "; kept? no: the file is made anew\r\n" + IniText(1, 300, 200));
+  settings_test::SetRunValue(REG_SZ, Quoted() + std::string(1, '\0'));
   const int defaultX = GetSystemMetrics(SM_CXSCREEN) / 8;
   const int defaultY = GetSystemMetrics(SM_CYSCREEN) / 10;
   OpenAndRun([&] {
@@ -593,12 +532,12 @@ TEST_F(SettingsWindowTest, RestoreDefaultsRewritesFileRegistrationAndSettingsAnd
   EXPECT_EQ(m_record.XTriggerDistance, defaultX);
   EXPECT_EQ(m_record.YTriggerDistance, defaultY);
   EXPECT_EQ(m_record.Sensitivity, 5);
-  const std::string ini = ReadFileText(m_ini);
+  const std::string ini = ReadBytes(Ini());
   EXPECT_EQ(ini.find("kept?"), std::string::npos) << ini;
   EXPECT_TRUE(HasLine(ini, "AutoStart=0")) << ini;
   EXPECT_TRUE(HasLine(ini, "XTriggerDistance=" + std::to_string(defaultX))) << ini;
   EXPECT_TRUE(HasLine(ini, "YTriggerDistance=" + std::to_string(defaultY))) << ini;
-  EXPECT_FALSE(ReadRunValue(nullptr));
+  EXPECT_FALSE(settings_test::ReadRunValue().present);
 }
 
 }  // namespace
