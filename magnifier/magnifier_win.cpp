@@ -101,7 +101,9 @@ LRESULT CALLBACK CanvasWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 DWORD WINAPI MagnifierLoop(LPVOID) {
-  ShowWindow(OverlayWindow, SW_SHOW);
+  // Shown without activation: a shake must not take the keyboard focus from
+  // the window the user is typing in.
+  ShowWindow(OverlayWindow, SW_SHOWNA);
   // Fresh for every run, so the first pass with a showing cursor redraws.
   HCURSOR drawnCursor = nullptr;
   int32_t drawnLevel = 0;

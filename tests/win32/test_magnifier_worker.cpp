@@ -119,6 +119,28 @@ TEST_F(MagnifierWorkerTest, OneWorkerAtATimeWhileTicksKeepStartingIt) {
   EXPECT_TRUE(m_starts.argumentsAsExpected);
 }
 
+TEST_F(MagnifierWorkerTest, ShowingTheOverlayLeavesTheFocusWhereItWas) {
+  Calm();
+  ASSERT_TRUE(PumpUntil([] { return MagnifierRunning.load() == 0; }));
+  HWND typing = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 200, 300, 200, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(typing, nullptr);
+  SetForegroundWindow(typing);
+  SetFocus(typing);
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == typing; }));
+
+  Shake(8);
+  ASSERT_TRUE(PumpUntil([] { return IsWindowVisible(OverlayWindow) != FALSE; }));
+  Shake(4);  // a few passes while it shows
+  EXPECT_EQ(GetForegroundWindow(), typing);
+  EXPECT_EQ(GetFocus(), typing);
+  EXPECT_NE(GetActiveWindow(), OverlayWindow);
+
+  Calm();
+  ASSERT_TRUE(PumpUntil([] { return MagnifierRunning.load() == 0; }));
+  DestroyWindow(typing);
+}
+
 TEST_F(MagnifierWorkerTest, WorkerThatFindsShowMagnifierLowShowsAndHidesAtOnce) {
   ShowMagnifier = 0;
   ShakeLevel = 9;
