@@ -19,22 +19,6 @@ HWND 画板1 = nullptr;
 
 namespace {
 
-// The canvas: a cleared canvas is entirely the key colour, so transparent.
-// There is no back buffer; a repaint erases whatever was drawn.
-LRESULT CALLBACK CanvasWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_ERASEBKGND:
-      return 1;  // WM_PAINT fills the whole invalid area itself
-    case WM_PAINT: {
-      platform::PaintScope paint(window);
-      FillRect(paint.dc(), &paint.area(), reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)));
-      return 0;
-    }
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
-  }
-}
-
 void OnOverlayTrayCallback(LPARAM lParam) {
   const int32_t code = TrayEventCode(static_cast<uint32_t>(lParam));
   if (code != 0) OnTrayEvent(code);

@@ -1,4 +1,5 @@
-// The magnifier overlay: the worker that shows, draws and moves OverlayWindow.
+// The magnifier overlay: the worker that shows, draws and moves OverlayWindow,
+// the overlay's colour key and its canvas.
 #pragma once
 
 #include <windows.h>
@@ -7,5 +8,12 @@
 // given colour transparent, constant alpha 255.
 void ApplyColourKey(HWND window, COLORREF colour);
 
-// Body of the magnifier worker thread.
+// Procedure of the canvas 画板1. A repaint fills the invalid area with the
+// class background (the key colour, so transparent) and draws nothing else:
+// there is no back buffer.
+LRESULT CALLBACK CanvasWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Body of the magnifier worker thread: shows OverlayWindow, keeps the
+// enlarged cursor drawn on 画板1 and the window at the pointer while
+// ShowMagnifier is raised, then hides it and clears MagnifierRunning.
 DWORD WINAPI MagnifierLoop(LPVOID unused);

@@ -1,6 +1,81 @@
-// The magnifier overlay: colour key of OverlayWindow. (The worker follows
-// with the magnifier work.)
+// The magnifier overlay: the worker thread, the colour key of OverlayWindow
+// and the canvas procedure. The worker operates OverlayWindow and 画板1
+// directly from its own thread; the UI thread owns both.
 #include "magnifier/magnifier.h"
+
+#include "app/lifecycle.h"
+#include "magnifier/magnifier_rules.h"
+#include "magnifier/shake_state.h"
+#include "platform/unique_handle.h"
+#include "platform/win_api.h"
+
+namespace {
+
+// The size of CURSORINFO in the 32-bit layout.
+constexpr DWORD kCursorInfoSize = 20;
+
+HBRUSH CanvasBrush(HWND canvas) { return reinterpret_cast<HBRUSH>(GetClassLongPtrA(canvas, GCLP_HBRBACKGROUND)); }
+
+// The whole canvas back to the key colour.
+void ClearCanvas(HDC dc, HWND canvas) {
+  RECT client{};
+  GetClientRect(canvas, &client);
+  platform::SelectScope brush(dc, CanvasBrush(canvas));
+  PatBlt(dc, 0, 0, client.right - client.left, client.bottom - client.top, PATCOPY);
+}
+
+// The cursor's first frame, scaled to a square at the canvas's top-left;
+// the canvas cuts what lies beyond it.
+void DrawEnlargedCursor(HCURSOR cursor, int32_t drawnLevel) {
+  platform::WindowDC dc(画板1);
+  if (!dc) return;
+  ClearCanvas(dc.get(), 画板1);
+  const int side = ImageSide(drawnLevel);
+  DrawIconEx(dc.get(), 0, 0, cursor, side, side, 0, nullptr, DI_NORMAL);
+}
+
+// Moves one edge of the window to the pointer + 1, keeping its size; the
+// other edge stays where the window is.
+void MoveEdgeToPointer(bool horizontal) {
+  POINT pointer{};
+  if (!platform::Api().GetCursorPos(&pointer)) return;  // keep the window where it is
+  RECT r{};
+  GetWindowRect(OverlayWindow, &r);
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  if (horizontal) {
+    r.left = OverlayEdge(pointer.x);
+  } else {
+    r.top = OverlayEdge(pointer.y);
+  }
+  MoveWindow(OverlayWindow, r.left, r.top, width, height, TRUE);
+}
+
+// This thread's own queue; the worker owns no window, so normally it is empty.
+void DispatchOwnQueue() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+}
+
+// Ends once the tick count has advanced by more than 10 ms. Between checks
+// it waits for a message or about a millisecond rather than spinning, so a
+// shown overlay does not keep a processor busy.
+void PauseBetweenPasses() {
+  const uint32_t start = GetTickCount();
+  for (;;) {
+    DispatchOwnQueue();
+    if (PauseOver(start, GetTickCount())) return;
+#if !defined(QF_SPIN_PAUSE)
+    MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+#endif
+  }
+}
+
+}  // namespace
 
 void ApplyColourKey(HWND window, COLORREF colour) {
   // Exactly WS_EX_LAYERED: no bit of the previous extended style remains.
@@ -8,5 +83,46 @@ void ApplyColourKey(HWND window, COLORREF colour) {
   SetLayeredWindowAttributes(window, colour, 255, LWA_COLORKEY);
 }
 
-// Placeholder until the magnifier worker is built.
-DWORD WINAPI MagnifierLoop(LPVOID) { return 0; }
+LRESULT CALLBACK CanvasWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT fills the whole invalid area itself
+    case WM_PAINT: {
+      platform::PaintScope paint(window);
+      FillRect(paint.dc(), &paint.area(), CanvasBrush(window));
+      return 0;
+    }
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+DWORD WINAPI MagnifierLoop(LPVOID) {
+  ShowWindow(OverlayWindow, SW_SHOW);
+  // Fresh for every run, so the first pass with a showing cursor redraws.
+  HCURSOR drawnCursor = nullptr;
+  int32_t drawnLevel = 0;
+  // Carries over between passes: a failed read acts on the previous values.
+  CURSORINFO info{};
+
+  while (ShowMagnifier.load() != 0) {
+    info.cbSize = kCursorInfoSize;
+    platform::Api().GetCursorInfo(&info);
+    // Hidden (0) or suppressed (2): the window keeps its place and image.
+    if (info.flags == CURSOR_SHOWING) {
+      if (info.hCursor != drawnCursor || drawnLevel != ShakeLevel.load()) {
+        drawnCursor = info.hCursor;
+        drawnLevel = DrawnLevelFor(ShakeLevel.load());
+        DrawEnlargedCursor(drawnCursor, drawnLevel);
+      }
+      MoveEdgeToPointer(true);
+      MoveEdgeToPointer(false);
+    }
+    PauseBetweenPasses();
+  }
+
+  ShowWindow(OverlayWindow, SW_HIDE);
+  // Last: a tick that finds it 0 may start the next worker at once.
+  MagnifierRunning.store(0);
+  return 0;
+}

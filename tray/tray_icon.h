@@ -3,13 +3,28 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
+
 // The message the shell sends to OverlayWindow for the icon: WM_APP + 100.
 constexpr UINT TrayCallbackMessage = WM_APP + 100;
+// The icon's identifier among OverlayWindow's icons.
+constexpr UINT kTrayIconId = 100;
+// The tooltip shown while the pointer rests on the icon.
+constexpr const char* kTrayTip = "嘿，我的光标在哪";
 
 // "TaskbarCreated", registered at start-up.
 extern UINT TaskbarCreatedMessage;
 // OverlayWindow's procedure before OverlayWindowProc replaced it.
 extern WNDPROC PreviousWindowProc;
+
+// An icon handle made from the bytes of an ICO file (the caller destroys it),
+// or null when none can be made: the small 16-pixel image or else the last
+// one, and failing that the 32-pixel one.
+HICON IconFromIcoFile(const uint8_t* file, std::size_t size);
+
+// The handle now handed to the shell, or null when no icon is shown.
+HICON CurrentTrayIcon();
 
 // Removes any current icon, then adds a new one made from TrayIconImage.
 void ShowTrayIcon();

@@ -1,11 +1,90 @@
-// Placeholder until the tray icon is built.
+// The tray icon: made from TrayIconImage, handed to the shell, re-added when
+// the taskbar comes back.
 #include "tray/tray_icon.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/lifecycle.h"
+#include "platform/unique_handle.h"
+#include "platform/win_api.h"
+#include "resources/tray_icon_image.h"
+#include "tray/ico_walk.h"
+#include "tray/tray_events.h"
 
 UINT TaskbarCreatedMessage = 0;
 WNDPROC PreviousWindowProc = nullptr;
 
-void ShowTrayIcon() {}
-void RemoveTrayIcon() {}
+namespace {
+
+// The first, 88-byte form of NOTIFYICONDATAA: every shell accepts it.
+constexpr DWORD kNotifyIconDataSize = NOTIFYICONDATAA_V1_SIZE;
+static_assert(NOTIFYICONDATAA_V1_SIZE == 88, "the record the shell gets must be the 88-byte one");
+
+// The version CreateIconFromResource[Ex] expects for icon resources.
+constexpr DWORD kIconResourceVersion = 0x00030000;
+
+platform::UniqueIcon g_currentIcon;
+
+NOTIFYICONDATAA IconRecord(UINT flags) {
+  NOTIFYICONDATAA data;
+  std::memset(&data, 0, sizeof(data));
+  data.cbSize = kNotifyIconDataSize;
+  data.hWnd = OverlayWindow;
+  data.uID = kTrayIconId;
+  data.uFlags = flags;
+  return data;
+}
+
+HICON IconFromImage(const ico::Image& image) {
+  PBYTE bytes = const_cast<PBYTE>(image.bytes);  // only read, despite the signature
+  HICON icon = CreateIconFromResourceEx(bytes, image.size, TRUE, kIconResourceVersion, image.width,
+                                        image.height / 2, LR_DEFAULTCOLOR);
+  if (!icon && image.bitCount != 16) icon = CreateIconFromResource(bytes, image.size, TRUE, kIconResourceVersion);
+  return icon;
+}
+
+}  // namespace
+
+HICON IconFromIcoFile(const uint8_t* file, std::size_t size) {
+  for (ico::Preference preference : {ico::Preference::Small16, ico::Preference::Wide32}) {
+    if (const auto image = ico::FindImage(file, size, preference)) {
+      if (HICON icon = IconFromImage(*image)) return icon;
+    }
+  }
+  return nullptr;
+}
+
+HICON CurrentTrayIcon() { return g_currentIcon.get(); }
+
+void RemoveTrayIcon() {
+  if (!g_currentIcon) return;
+  NOTIFYICONDATAA data = IconRecord(0);
+  platform::Api().Shell_NotifyIconA(NIM_DELETE, &data);
+  g_currentIcon.reset();
+}
+
+void ShowTrayIcon() {
+  // Deleting first lets the same call re-add the icon after a taskbar
+  // restart, where the shell has forgotten it.
+  RemoveTrayIcon();
+  platform::UniqueIcon icon(IconFromIcoFile(TrayIconImage, kTrayIconImageSize));
+  if (!icon) return;
+
+  NOTIFYICONDATAA data = IconRecord(NIF_MESSAGE | NIF_ICON | NIF_TIP);
+  data.uCallbackMessage = TrayCallbackMessage;
+  data.hIcon = icon.get();
+  const std::string tip = TrayTipBytes(kTrayTip);
+  std::memcpy(data.szTip, tip.data(), tip.size());  // the record is zero-filled: the NUL is there
+  // Kept even when the add fails (no taskbar yet): "TaskbarCreated" re-adds it.
+  platform::Api().Shell_NotifyIconA(NIM_ADD, &data);
+  g_currentIcon = std::move(icon);
+}
+
 LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // TaskbarCreatedMessage is registered, so never 0 once this is installed.
+  if (message == TaskbarCreatedMessage && TaskbarCreatedMessage != 0) ShowTrayIcon();
   return CallWindowProcA(PreviousWindowProc, window, message, wParam, lParam);
 }

@@ -1,9 +1,29 @@
-// The tray icon's pop-up menu and its commands.
+// The tray icon's pop-up menu, its commands and the Help and About boxes.
 #pragma once
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+
+// One entry of the menu definition; the text "-" makes a separator, which
+// has no command identifier and no action.
+struct TrayMenuEntry {
+  const char* text;
+  UINT commandId;
+  void (*action)();
+};
+
+// Command identifiers of the menu entries, by which WM_COMMAND finds them.
+constexpr UINT kTrayCommandSettings = 1001;
+constexpr UINT kTrayCommandHelp = 1002;
+constexpr UINT kTrayCommandAbout = 1003;
+constexpr UINT kTrayCommandExit = 1004;
+
+// 托盘菜单: the six entries below the menu's one top-level entry, which is
+// never shown, in the order they appear top to bottom.
+constexpr std::size_t kTrayMenuEntryCount = 6;
+extern const TrayMenuEntry 托盘菜单[kTrayMenuEntryCount];
 
 // Handler of a tray event: 3 opens the menu, 1 and 2 do nothing.
 void OnTrayEvent(int32_t code);
@@ -11,3 +31,7 @@ void OnTrayEvent(int32_t code);
 void ShowTrayMenu();
 // Runs the menu entry with this command identifier; false when it is none of ours.
 bool OnTrayCommand(UINT commandId);
+
+// The boxes of "帮助" and "关于": no owner, one OK button, task-modal.
+void ShowHelpBox();
+void ShowAboutBox();

@@ -1,6 +1,75 @@
-// Placeholder until the tray menu is built.
+// The tray pop-up menu and what its entries do.
 #include "tray/tray_menu.h"
 
-void OnTrayEvent(int32_t) {}
-void ShowTrayMenu() {}
-bool OnTrayCommand(UINT) { return false; }
+#include <cstring>
+
+#include "app/lifecycle.h"
+#include "platform/unique_handle.h"
+#include "settings/settings_window.h"
+#include "tray/tray_icon.h"
+#include "tray/tray_texts.h"
+
+namespace {
+
+// The menu opens with its top-right corner this far left of and above the pointer.
+constexpr int kMenuOffset = 5;
+
+void ExitFromTray() {
+  // EndProgram ends the process at once, so the icon must go first.
+  RemoveTrayIcon();
+  EndProgram(0);
+}
+
+bool IsSeparator(const TrayMenuEntry& entry) { return std::strcmp(entry.text, "-") == 0; }
+
+}  // namespace
+
+const TrayMenuEntry 托盘菜单[kTrayMenuEntryCount] = {
+    {"设置", kTrayCommandSettings, OpenSettingsWindow},
+    {"-", 0, nullptr},
+    {"帮助", kTrayCommandHelp, ShowHelpBox},
+    {"关于", kTrayCommandAbout, ShowAboutBox},
+    {"-", 0, nullptr},
+    {"退出", kTrayCommandExit, ExitFromTray},
+};
+
+void OnTrayEvent(int32_t code) {
+  // Only the right button opens the menu; left clicks do nothing.
+  if (code == 3) ShowTrayMenu();
+}
+
+void ShowTrayMenu() {
+  platform::UniqueMenu menu(CreatePopupMenu());
+  if (!menu) return;
+  for (const TrayMenuEntry& entry : 托盘菜单) {
+    if (IsSeparator(entry)) {
+      AppendMenuA(menu.get(), MF_SEPARATOR, 0, nullptr);
+    } else {
+      AppendMenuA(menu.get(), MF_STRING, entry.commandId, entry.text);
+    }
+  }
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  // Without being foreground the menu would not close on a click elsewhere.
+  SetForegroundWindow(OverlayWindow);
+  // No TPM_RETURNCMD: a choice arrives as WM_COMMAND once the pop-up is gone.
+  TrackPopupMenu(menu.get(), TPM_RIGHTALIGN | TPM_LEFTBUTTON | TPM_TOPALIGN, pointer.x - kMenuOffset,
+                 pointer.y - kMenuOffset, 0, OverlayWindow, nullptr);
+  // Makes the window process a message, so a second right click opens the
+  // menu again instead of being swallowed.
+  PostMessageA(OverlayWindow, WM_NULL, 0, 0);
+}
+
+bool OnTrayCommand(UINT commandId) {
+  for (const TrayMenuEntry& entry : 托盘菜单) {
+    if (!IsSeparator(entry) && entry.commandId == commandId) {
+      entry.action();
+      return true;
+    }
+  }
+  return false;
+}
+
+void ShowHelpBox() { MessageBoxA(nullptr, kHelpText, kHelpCaption, MB_OK | MB_TASKMODAL); }
+
+void ShowAboutBox() { MessageBoxA(nullptr, kAboutText, kAboutCaption, MB_OK | MB_TASKMODAL); }
