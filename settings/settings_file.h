@@ -9,6 +9,8 @@ std::string ExePath();
 std::string ConfigFilePath();
 // True when the configuration file (or a directory of that name) exists.
 bool ConfigFileExists();
+// Creates or truncates the configuration file and writes the default text.
+void WriteDefaultConfigFile();
 // Fills *Settings from the file, creating it first when missing; syncs autostart.
 void LoadSettings();
 // Writes AutoStart, XTriggerDistance and YTriggerDistance to the file.

@@ -1,0 +1,318 @@
+// The configuration file through the real profile API and file system: the
+// paths, the first load, value texts, foreign content, saving, and the
+// places where the file cannot be used.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "settings/config_text.h"
+#include "settings/settings_file.h"
+#include "tests/win32/settings_test_support.h"
+
+namespace {
+
+using settings_test::NonBlankLines;
+using settings_test::PathExists;
+using settings_test::ReadBytes;
+using settings_test::ReadRunValue;
+using settings_test::SetRunValue;
+using settings_test::WriteBytes;
+
+using SettingsFileTest = settings_test::ProgramFolderTest;
+
+// The record as a comparable, printable value.
+std::tuple<int32_t, int32_t, int32_t, int32_t> Fields(const SettingsRecord& r) {
+  return {r.AutoStart, r.XTriggerDistance, r.YTriggerDistance, r.Sensitivity};
+}
+
+// What a load gives when no distance comes from the file.
+SettingsRecord Defaults(int32_t autoStart = 0) {
+  return {autoStart, GetSystemMetrics(SM_CXSCREEN) / 8, GetSystemMetrics(SM_CYSCREEN) / 10, 5};
+}
+
+// The default text's non-blank lines with the three key lines filled in.
+std::vector<std::string> DefaultLinesWith(const std::string& autoStart, const std::string& x, const std::string& y) {
+  std::vector<std::string> lines = NonBlankLines(std::string(DefaultConfigText()));
+  for (auto& line : lines) {
+    if (line == "AutoStart=0") line = "AutoStart=" + autoStart;
+    if (line == "XTriggerDistance=") line = "XTriggerDistance=" + x;
+    if (line == "YTriggerDistance=") line = "YTriggerDistance=" + y;
+  }
+  return lines;
+}
+
+struct PathCase {
+  std::string modulePath;
+  std::string exePath;
+  std::string configPath;
+};
+
+TEST_F(SettingsFileTest, PathsFollowTheReportedModulePath) {
+  const std::string longFolder = "C:\\" + std::string(1100, 'a');
+  const PathCase cases[] = {
+      {"C:\\Apps\\locator.exe", "C:\\Apps\\locator.exe", "C:\\Apps\\locator.ini"},
+      {" \xA1\xA1" "C:\\Apps\\locator.exe \xA1\xA1", "C:\\Apps\\locator.exe", "C:\\Apps\\locator.ini"},
+      {"D:\\Tools\\new.dir\\locator", "D:\\Tools\\new.dir\\locator", "D:\\Tools\\new.ini"},
+      {"D:\\Tools\\locator", "D:\\Tools\\locator", "ini"},
+      {"C:\\\xB9\xE2\xB1\xEA\x81\x5C\\loc.exe", "C:\\\xB9\xE2\xB1\xEA\x81\x5C\\loc.exe",
+       "C:\\\xB9\xE2\xB1\xEA\x81\x5C\\loc.ini"},
+      {"C:\\v1.0\\\x81\x2E" "exe", "C:\\v1.0\\\x81\x2E" "exe", "C:\\v1.ini"},
+      // A path longer than the 1024-byte buffer is used as far as it came back.
+      {longFolder + "\\x.exe", longFolder.substr(0, 1024), "ini"},
+      {"C:\\a.b\\" + std::string(1100, 'c'), "C:\\a.b\\" + std::string(1017, 'c'), "C:\\a.ini"},
+  };
+  for (const auto& c : cases) {
+    UseExe(c.modulePath);
+    EXPECT_EQ(ExePath(), c.exePath) << c.modulePath.substr(0, 40);
+    EXPECT_EQ(ConfigFilePath(), c.configPath) << c.modulePath.substr(0, 40);
+  }
+
+  platform::Api().GetModuleFileNameA = settings_test::FailingGetModuleFileNameA;
+  EXPECT_EQ(ExePath(), "");
+  EXPECT_EQ(ConfigFilePath(), "ini");
+}
+
+TEST_F(SettingsFileTest, ExistsForAFileOrADirectoryOfThatName) {
+  EXPECT_FALSE(ConfigFileExists());
+  WriteBytes(Ini(), "");
+  EXPECT_TRUE(ConfigFileExists());
+  ASSERT_TRUE(DeleteFileA(Ini().c_str()));
+  ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr));
+  EXPECT_TRUE(ConfigFileExists());
+}
+
+TEST_F(SettingsFileTest, DefaultFileIsExactlyTheDefaultTextAndReplacesALongerFile) {
+  WriteDefaultConfigFile();
+  EXPECT_EQ(ReadBytes(Ini()), DefaultConfigText());
+  WriteBytes(Ini(), std::string(2000, 'x'));
+  WriteDefaultConfigFile();
+  EXPECT_EQ(ReadBytes(Ini()), DefaultConfigText());
+}
+
+TEST_F(SettingsFileTest, FirstLoadCreatesTheCommentedFileWithScreenDefaults) {
+  ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920) << "the test bench desktop is 1920 x 1080";
+  ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080) << "the test bench desktop is 1920 x 1080";
+  // 光标设置\x81\x5C: a folder name with a trail byte 0x5C; 定位器.exe.
+  const std::string gbkFolder = m_folder + "\\\xB9\xE2\xB1\xEA\xC9\xE8\xD6\xC3\x81\x5C";
+  ASSERT_TRUE(CreateDirectoryA(gbkFolder.c_str(), nullptr));
+  const std::pair<std::string, std::string> places[] = {
+      {m_folder + "\\Quillfinch.exe", m_folder + "\\Quillfinch.ini"},
+      {gbkFolder + "\\\xB6\xA8\xCE\xBB\xC6\xF7.exe", gbkFolder + "\\\xB6\xA8\xCE\xBB\xC6\xF7.ini"},
+  };
+  for (const auto& [exe, ini] : places) {
+    UseExe(exe);
+    SetRunValue(REG_SZ, std::string("\"C:\\old\\Quillfinch.exe\"", 25));
+    m_record = {7, 7, 7, 7};
+
+    LoadSettings();
+
+    EXPECT_EQ(Fields(m_record), Fields({0, 240, 108, 5})) << ini;
+    EXPECT_EQ(NonBlankLines(ReadBytes(ini)), DefaultLinesWith("0", "240", "108")) << ini;
+    EXPECT_FALSE(ReadRunValue().present) << "autostart 0 removes the registration";
+    // Every handle on the file is closed again: an exclusive open succeeds.
+    HANDLE file = CreateFileA(ini.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << ini;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+}
+
+struct ValueCase {
+  const char* key;
+  std::string text;
+  int32_t expected;  // kDefault: the screen default
+};
+constexpr int32_t kDefault = INT32_MIN;
+
+TEST_F(SettingsFileTest, ValueTextsLoadWithoutRewritingTheFile) {
+  const ValueCase cases[] = {
+      {"XTriggerDistance", "", kDefault},
+      {"XTriggerDistance", "0", kDefault},
+      {"XTriggerDistance", "-5", kDefault},
+      {"XTriggerDistance", "-7", kDefault},
+      {"XTriggerDistance", "abc", kDefault},
+      {"XTriggerDistance", "0x40", kDefault},
+      {"XTriggerDistance", "50px", 50},
+      {"XTriggerDistance", "+50", 50},
+      {"XTriggerDistance", "\xA3\xB5\xA3\xB0", 50},  // full-width 5 0
+      {"XTriggerDistance", "4294967346", 50},        // 2^32 + 50
+      {"XTriggerDistance", "100000", 100000},
+      {"YTriggerDistance", "-1", kDefault},
+      {"YTriggerDistance", "33", 33},
+      {"AutoStart", "-7", -7},
+      {"AutoStart", "2", 2},
+      {"AutoStart", "yes", 0},
+      {"AutoStart", "1", 1},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string ini = UseCaseFolder(++n);
+    std::string text = "[Setting]\r\n";
+    for (const char* key : {kAutoStartKey, kXTriggerDistanceKey, kYTriggerDistanceKey}) {
+      text += std::string(key) + "=" + (key == std::string(c.key) ? c.text : "0") + "\r\n";
+    }
+    WriteBytes(ini, text);
+    SetRunValue(REG_SZ, "stale");
+
+    LoadSettings();
+
+    SettingsRecord expected = Defaults();
+    int32_t* field = c.key == std::string("AutoStart")          ? &expected.AutoStart
+                     : c.key == std::string("XTriggerDistance") ? &expected.XTriggerDistance
+                                                                : &expected.YTriggerDistance;
+    if (c.expected != kDefault) *field = c.expected;
+    EXPECT_EQ(Fields(m_record), Fields(expected)) << c.key << "=" << c.text;
+    EXPECT_EQ(ReadBytes(ini), text) << c.key << "=" << c.text;
+    const auto run = ReadRunValue();
+    if (expected.AutoStart == 1) {
+      EXPECT_EQ(run.data, Quoted() + '\0') << "autostart 1 registers the quoted path";
+    } else {
+      EXPECT_FALSE(run.present) << c.key << "=" << c.text << " is no autostart";
+    }
+  }
+}
+
+struct FileCase {
+  const char* what;
+  std::string text;
+  SettingsRecord expected;
+};
+
+TEST_F(SettingsFileTest, ForeignSectionsAndKeysAreIgnored) {
+  const SettingsRecord defaults = Defaults();
+  const FileCase cases[] = {
+      {"no [Setting] section", "[Other]\r\nAutoStart=1\r\nXTriggerDistance=50\r\n", defaults},
+      {"empty file", "", defaults},
+      {"a Sensitivity key", "[Setting]\r\nSensitivity=9\r\nXTriggerDistance=60\r\n",
+       {0, 60, defaults.YTriggerDistance, 5}},
+      {"keys of another section after ours",
+       "[Setting]\r\nYTriggerDistance=70\r\n[Next]\r\nXTriggerDistance=1\r\nAutoStart=1\r\n",
+       {0, defaults.XTriggerDistance, 70, 5}},
+      {"comments and a commented-out key", ";x\r\n[Setting]\r\n;XTriggerDistance=5\r\nAutoStart=0\r\n", defaults},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string ini = UseCaseFolder(++n);
+    WriteBytes(ini, c.text);
+    m_record = {3, 3, 3, 3};
+
+    LoadSettings();
+
+    EXPECT_EQ(Fields(m_record), Fields(c.expected)) << c.what;
+    EXPECT_EQ(ReadBytes(ini), c.text) << c.what << ": the file is not rewritten";
+    EXPECT_FALSE(ReadRunValue().present) << c.what;
+  }
+}
+
+TEST_F(SettingsFileTest, DirectoryNamedLikeTheFileCountsAsExistingAndGivesDefaults) {
+  ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr));
+  m_record = {3, 3, 3, 3};
+
+  LoadSettings();
+  EXPECT_EQ(Fields(m_record), Fields(Defaults()));
+  SaveSettings();  // fails silently
+
+  EXPECT_EQ(GetFileAttributesA(Ini().c_str()) & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((Ini() + "\\*").c_str(), &found);
+  int entries = 0;
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      if (name != "." && name != "..") ++entries;
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+  EXPECT_EQ(entries, 0) << "nothing is written into the directory";
+}
+
+TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
+  const std::string text =
+      ";head comment\r\n"
+      "[Other]\r\n"
+      "AutoStart=9\r\n"
+      "[Setting]\r\n"
+      ";about autostart\r\n"
+      "AutoStart=0\r\n"
+      "Extra=keep me\r\n"
+      "XTriggerDistance=abc\r\n"
+      "[Last]\r\n"
+      "k=v\r\n";
+  WriteBytes(Ini(), text);
+  m_record = {2, 300, -4, 9};
+
+  SaveSettings();
+
+  // A key the section lacked is added to it; Sensitivity is never written.
+  const std::vector<std::string> expected = {
+      ";head comment", "[Other]", "AutoStart=9", "[Setting]", ";about autostart", "AutoStart=2",
+      "Extra=keep me", "XTriggerDistance=300", "YTriggerDistance=-4", "[Last]", "k=v",
+  };
+  EXPECT_EQ(NonBlankLines(ReadBytes(Ini())), expected);
+  EXPECT_EQ(Fields(m_record), Fields({2, 300, -4, 9}));
+}
+
+TEST_F(SettingsFileTest, SaveWithoutAFileWritesTheDefaultTextFirst) {
+  m_record = {1, 55, 66, 5};
+  SaveSettings();
+  EXPECT_EQ(NonBlankLines(ReadBytes(Ini())), DefaultLinesWith("1", "55", "66"));
+  EXPECT_FALSE(ReadRunValue().present) << "saving does not touch the registry";
+}
+
+TEST_F(SettingsFileTest, UnusableFileLeavesTheValuesInMemory) {
+  // A folder that does not exist: nothing can be created.
+  UseExe(m_folder + "\\missing\\Quillfinch.exe");
+  m_record = {3, 3, 3, 3};
+  LoadSettings();
+  EXPECT_EQ(Fields(m_record), Fields(Defaults()));
+  EXPECT_FALSE(PathExists(m_folder + "\\missing"));
+  m_record = {1, 2, 3, 4};
+  SaveSettings();
+  EXPECT_EQ(Fields(m_record), Fields({1, 2, 3, 4}));
+
+  // A file held open without sharing: reads give the defaults, writes are lost.
+  UseExe(m_folder + "\\Quillfinch.exe");
+  const std::string text = "[Setting]\r\nAutoStart=0\r\nXTriggerDistance=50\r\nYTriggerDistance=60\r\n";
+  WriteBytes(Ini(), text);
+  HANDLE held = CreateFileA(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  LoadSettings();
+  EXPECT_EQ(Fields(m_record), Fields(Defaults()));
+  SaveSettings();
+  CloseHandle(held);
+  EXPECT_EQ(ReadBytes(Ini()), text);
+}
+
+TEST_F(SettingsFileTest, WithoutAModulePathTheFileIsIniInTheCurrentFolder) {
+  platform::Api().GetModuleFileNameA = settings_test::FailingGetModuleFileNameA;
+  char windows[MAX_PATH + 1] = {};
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string windowsIni = std::string(windows) + "\\ini";
+  DeleteFileA(windowsIni.c_str());
+  char previous[MAX_PATH + 1] = {};
+  GetCurrentDirectoryA(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryA(m_folder.c_str()));
+
+  EXPECT_FALSE(ConfigFileExists());
+  LoadSettings();
+  const SettingsRecord first = m_record;
+  m_record.AutoStart = 2;
+  SaveSettings();
+  m_record = {};
+  const bool existsNow = ConfigFileExists();
+  LoadSettings();
+
+  SetCurrentDirectoryA(previous);
+  EXPECT_EQ(Fields(first), Fields(Defaults()));
+  EXPECT_TRUE(existsNow);
+  EXPECT_EQ(Fields(m_record), Fields(Defaults(2))) << "what was saved is what is read back";
+  const std::string ini = m_folder + "\\ini";
+  EXPECT_EQ(NonBlankLines(ReadBytes(ini)),
+            DefaultLinesWith("2", std::to_string(first.XTriggerDistance), std::to_string(first.YTriggerDistance)));
+  EXPECT_FALSE(PathExists(windowsIni)) << "nothing goes into the Windows folder";
+}
+
+}  // namespace
