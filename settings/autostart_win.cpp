@@ -14,13 +14,12 @@ namespace {
 // The value's current text: REG_SZ up to its first zero, REG_EXPAND_SZ
 // expanded, anything else (or nothing) empty.
 std::string ReadRegistration(const SplitPath& location) {
-  platform::UniqueRegKey key;
   HKEY opened = nullptr;
   if (platform::Api().RegOpenKeyExA(HKEY_LOCAL_MACHINE, location.head.c_str(), 0, KEY_READ, &opened) !=
       ERROR_SUCCESS) {
     return std::string();
   }
-  key.reset(opened);
+  const platform::UniqueRegKey key(opened);
 
   DWORD type = 0;
   DWORD size = 0;
@@ -37,7 +36,7 @@ std::string ReadRegistration(const SplitPath& location) {
   }
   data.resize(data.find('\0'));
   if (type == REG_SZ) return data;
-  if (type != REG_EXPAND_SZ) return std::string();
+  if (type != REG_EXPAND_SZ) return std::string();  // replaced between the two queries
 
   const DWORD needed = ExpandEnvironmentStringsA(data.c_str(), nullptr, 0);
   if (needed == 0) return std::string();
@@ -49,7 +48,6 @@ std::string ReadRegistration(const SplitPath& location) {
 }
 
 void WriteRegistration(const SplitPath& location, const std::string& text) {
-  platform::UniqueRegKey key;
   HKEY opened = nullptr;
   if (platform::Api().RegOpenKeyExA(HKEY_LOCAL_MACHINE, location.head.c_str(), 0, KEY_WRITE, &opened) !=
       ERROR_SUCCESS) {
@@ -57,7 +55,7 @@ void WriteRegistration(const SplitPath& location, const std::string& text) {
     // Also creates any missing key on the way to Run.
     if (platform::Api().RegCreateKeyA(HKEY_LOCAL_MACHINE, location.head.c_str(), &opened) != ERROR_SUCCESS) return;
   }
-  key.reset(opened);
+  const platform::UniqueRegKey key(opened);
   platform::Api().RegSetValueExA(key.get(), location.tail.c_str(), 0, REG_SZ,
                                  reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>(text.size() + 1));
 }
@@ -70,8 +68,8 @@ void RemoveRegistration(const SplitPath& location) {
     platform::UniqueRegKey key(opened);
     deleted = platform::Api().RegDeleteValueA(key.get(), location.tail.c_str()) == ERROR_SUCCESS;
   }
-  // A key of our name under Run (no value) is the other form a registration
-  // may have been left in.
+  // Nothing deleted: remove a key of our name under Run instead, if there is
+  // one without subkeys.
   if (!deleted) platform::Api().RegDeleteKeyA(HKEY_LOCAL_MACHINE, kRunLocation);
 }
 

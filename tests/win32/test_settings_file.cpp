@@ -105,7 +105,7 @@ TEST_F(SettingsFileTest, FirstLoadCreatesTheCommentedFileWithScreenDefaults) {
   };
   for (const auto& [exe, ini] : places) {
     UseExe(exe);
-    SetRunValue(REG_SZ, std::string("\"C:\\old\\Quillfinch.exe\"", 25));
+    SetRunValue(REG_SZ, std::string("\"C:\\old\\Quillfinch.exe\"") + '\0');
     m_record = {7, 7, 7, 7};
 
     LoadSettings();

@@ -1,0 +1,116 @@
+// The settings file and the Run registration as a user meets them: a first
+// start writes the INI beside the exe, and every start brings the Run value
+// in line with AutoStart in the file.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/driver.h"
+
+namespace {
+
+constexpr const char* kSettingsWindowClass = "QuillfinchSettings";
+
+std::string TestFolderName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(info->test_suite_name()) + "_" + info->name();
+}
+
+std::vector<std::string> NonBlankLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text + "\n") {
+    if (c != '\r' && c != '\n') {
+      line += c;
+    } else if (!line.empty()) {
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
+  for (const auto& line : lines) {
+    if (line == wanted) return true;
+  }
+  return false;
+}
+
+// A first start opens the settings window; closing it lets start-up go on.
+void CloseSettingsWindows(const e2e::ProgramUnderTest& program) {
+  for (HWND window : e2e::TopLevelWindowsOf(program.Pid(), kSettingsWindowClass)) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+  }
+}
+
+// Ends the program the way closing its window does; exit code 0.
+void CloseProgram(const e2e::ProgramUnderTest& program) {
+  HWND overlay = program.WaitForOverlay();
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_TRUE(PostMessageA(overlay, WM_CLOSE, 0, 0));
+  ASSERT_TRUE(e2e::WaitFor([&] {
+    CloseSettingsWindows(program);
+    return !program.Running();
+  }));
+  DWORD code = 1234;
+  ASSERT_TRUE(program.WaitForExit(&code));
+  EXPECT_EQ(code, 0u);
+}
+
+class SettingsFileE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override { e2e::DeleteRunValue(); }
+  void TearDown() override { e2e::DeleteRunValue(); }
+};
+
+TEST_F(SettingsFileE2eTest, FirstStartWritesTheIniBesideTheExe) {
+  e2e::ProgramUnderTest program(TestFolderName());
+  ASSERT_FALSE(e2e::FileExists(program.IniPath()));
+  ASSERT_TRUE(program.Start());
+
+  const std::string x = "XTriggerDistance=" + std::to_string(GetSystemMetrics(SM_CXSCREEN) / 8);
+  const std::string y = "YTriggerDistance=" + std::to_string(GetSystemMetrics(SM_CYSCREEN) / 10);
+  std::vector<std::string> lines;
+  EXPECT_TRUE(e2e::WaitFor([&] {
+    CloseSettingsWindows(program);
+    lines = NonBlankLines(e2e::ReadFileBytes(program.IniPath()));
+    return HasLine(lines, "[Setting]") && HasLine(lines, "AutoStart=0") && HasLine(lines, x) && HasLine(lines, y);
+  })) << e2e::ReadFileBytes(program.IniPath());
+  // The commented default text is in place: four comment lines.
+  int comments = 0;
+  for (const auto& line : lines) comments += line[0] == ';' ? 1 : 0;
+  EXPECT_EQ(comments, 4);
+  EXPECT_TRUE(program.Running());
+  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+
+  CloseProgram(program);
+}
+
+TEST_F(SettingsFileE2eTest, EachStartMakesTheRunValueFollowTheFile) {
+  e2e::ProgramUnderTest program(TestFolderName());
+  const std::string registered = "\"" + program.ExePath() + "\"" + std::string(1, '\0');
+
+  const std::string on = e2e::IniText(1, 240, 108);
+  program.WriteIni(on);
+  ASSERT_TRUE(program.Start());
+  std::string data;
+  DWORD type = 0;
+  EXPECT_TRUE(e2e::WaitFor([&] { return e2e::ReadRunValue(&data, &type) && data == registered; }))
+      << "Run value: " << data;
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  CloseProgram(program);
+  EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), on) << "an existing file is not rewritten";
+
+  const std::string off = e2e::IniText(0, 240, 108);
+  program.WriteIni(off);
+  ASSERT_TRUE(program.Start());
+  EXPECT_TRUE(e2e::WaitFor([&] { return !e2e::ReadRunValue(nullptr); }));
+  CloseProgram(program);
+  EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), off);
+}
+
+}  // namespace

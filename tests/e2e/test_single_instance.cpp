@@ -1,0 +1,179 @@
+// One copy at a time, seen from outside: a second copy tells the user and
+// ends, the first runs on untouched, and a copy started after the first has
+// ended runs normally.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/driver.h"
+
+namespace {
+
+constexpr const char* kEventName = "Quillfinch by Tarnwick";
+constexpr const char* kMessageCaption = "友情提醒:";
+constexpr const char* kMessageText = "本程序已经运行，鼠标光标只有1个，程序多开没有意义……";
+constexpr UINT kTrayIconId = 100;
+
+bool EventExists() {
+  // Closed at once: holding it would keep the name alive past the program.
+  HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, kEventName);
+  if (!event) return false;
+  CloseHandle(event);
+  return true;
+}
+
+// Whether the notification area holds the icon of this window and id: an
+// empty modification succeeds only for an icon that is there.
+bool TrayIconShown(HWND owner, UINT id) {
+  NOTIFYICONDATAA data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = owner;
+  data.uID = id;
+  data.uFlags = 0;
+  return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
+
+std::vector<HWND> ChildrenOfClass(HWND parent, const char* className) {
+  std::vector<HWND> found;
+  for (HWND child = FindWindowExA(parent, nullptr, className, nullptr); child;
+       child = FindWindowExA(parent, child, className, nullptr)) {
+    found.push_back(child);
+  }
+  return found;
+}
+
+// The program's message box once it shows (its texts are set by then).
+HWND VisibleMessageBoxOf(const e2e::ProgramUnderTest& program) {
+  for (HWND box : e2e::TopLevelWindowsOf(program.Pid(), "#32770")) {
+    if (IsWindowVisible(box)) return box;
+  }
+  return nullptr;
+}
+
+struct WindowState {
+  bool exists;
+  bool visible;
+  RECT rect;
+  LONG exStyle;
+};
+
+WindowState StateOf(HWND window) {
+  WindowState state{IsWindow(window) != FALSE, IsWindowVisible(window) != FALSE, {}, GetWindowLongA(window, GWL_EXSTYLE)};
+  GetWindowRect(window, &state.rect);
+  return state;
+}
+
+void ExpectSameState(const WindowState& before, const WindowState& after) {
+  EXPECT_TRUE(after.exists);
+  EXPECT_EQ(after.visible, before.visible);
+  EXPECT_EQ(after.exStyle, before.exStyle);
+  EXPECT_TRUE(EqualRect(&after.rect, &before.rect));
+}
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    e2e::DeleteRunValue();
+    // A copy left over from elsewhere would turn every start into a second copy.
+    ASSERT_TRUE(e2e::WaitFor([] { return !EventExists(); })) << "another copy of the program runs";
+  }
+
+  // Starts a copy with an INI of its own and waits until it has passed the guard.
+  static void StartFirstCopy(e2e::ProgramUnderTest& program) {
+    program.WriteIni(e2e::IniText(0, 240, 108));
+    ASSERT_TRUE(program.Start());
+    ASSERT_NE(program.WaitForOverlay(), nullptr);
+    ASSERT_TRUE(e2e::WaitFor(EventExists)) << "the first copy made no event";
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(VisibleMessageBoxOf(program), nullptr) << "the only copy told the user it runs twice";
+  }
+
+  static void CloseCopy(e2e::ProgramUnderTest& program) {
+    ASSERT_TRUE(PostMessageA(program.FindWindowOfClass("QuillfinchOverlay"), WM_CLOSE, 0, 0));
+    DWORD code = 1234;
+    ASSERT_TRUE(program.WaitForExit(&code));
+    EXPECT_EQ(code, 0u);
+  }
+};
+
+TEST(TrayIconProbe, SeesAnIconOnlyWhileItIsShown) {
+  HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  NOTIFYICONDATAA data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = owner;
+  data.uID = kTrayIconId;
+  data.uFlags = NIF_ICON;
+  data.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+  EXPECT_FALSE(TrayIconShown(owner, kTrayIconId));
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &data));
+  EXPECT_TRUE(TrayIconShown(owner, kTrayIconId));
+  EXPECT_FALSE(TrayIconShown(owner, kTrayIconId + 1));
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
+  EXPECT_FALSE(TrayIconShown(owner, kTrayIconId));
+  DestroyWindow(owner);
+}
+
+TEST_F(SingleInstanceTest, SecondCopyTellsTheUserAndEndsWhileTheFirstRunsOn) {
+  e2e::ProgramUnderTest first("SingleInstance_First");
+  ASSERT_NO_FATAL_FAILURE(StartFirstCopy(first));
+  HWND firstOverlay = first.FindWindowOfClass("QuillfinchOverlay");
+  const WindowState firstBefore = StateOf(firstOverlay);
+  const bool firstIconBefore = TrayIconShown(firstOverlay, kTrayIconId);
+
+  e2e::ProgramUnderTest second("SingleInstance_Second");
+  second.WriteIni(e2e::IniText(0, 240, 108));
+  ASSERT_TRUE(second.Start());
+  HWND box = nullptr;
+  ASSERT_TRUE(e2e::WaitFor([&] { return (box = VisibleMessageBoxOf(second)) != nullptr; }));
+
+  EXPECT_EQ(e2e::TopLevelWindowsOf(second.Pid(), "#32770").size(), 1u);
+  EXPECT_EQ(e2e::WindowText(box), kMessageCaption);
+  EXPECT_EQ(e2e::WindowText(GetDlgItem(box, 0xFFFF)), kMessageText);
+  std::vector<HWND> buttons;
+  for (HWND button : ChildrenOfClass(box, "Button")) {
+    if (IsWindowVisible(button)) buttons.push_back(button);
+  }
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(e2e::WindowText(buttons.front()), "确定");
+  for (HWND label : ChildrenOfClass(box, "Static")) {
+    // Windows leaves the icon control out; Wine keeps it, empty.
+    const bool isIcon = (GetWindowLongA(label, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+    EXPECT_FALSE(isIcon && SendMessageA(label, STM_GETICON, 0, 0) != 0) << "the box shows an icon";
+  }
+  e2e::SaveScreenshot("single_instance_second_copy");
+  // The box stands at the guard, before the tray icon would be added.
+  HWND secondOverlay = second.FindWindowOfClass("QuillfinchOverlay");
+  ASSERT_NE(secondOverlay, nullptr);
+  EXPECT_FALSE(TrayIconShown(secondOverlay, kTrayIconId));
+  EXPECT_TRUE(first.Running());
+
+  ASSERT_TRUE(PostMessageA(box, WM_COMMAND, IDOK, 0));
+  DWORD code = 1234;
+  ASSERT_TRUE(second.WaitForExit(&code));
+  EXPECT_EQ(code, 0u);
+
+  EXPECT_TRUE(first.Running());
+  EXPECT_TRUE(EventExists());
+  ExpectSameState(firstBefore, StateOf(firstOverlay));
+  EXPECT_EQ(TrayIconShown(firstOverlay, kTrayIconId), firstIconBefore);
+  CloseCopy(first);
+}
+
+TEST_F(SingleInstanceTest, ACopyStartedAfterTheFirstHasEndedRunsNormally) {
+  e2e::ProgramUnderTest first("SingleInstance_Earlier");
+  ASSERT_NO_FATAL_FAILURE(StartFirstCopy(first));
+  CloseCopy(first);
+  // The name goes with the last handle, that is with the first copy.
+  ASSERT_TRUE(e2e::WaitFor([] { return !EventExists(); }));
+
+  e2e::ProgramUnderTest later("SingleInstance_Later");
+  ASSERT_NO_FATAL_FAILURE(StartFirstCopy(later));
+  CloseCopy(later);
+}
+
+}  // namespace

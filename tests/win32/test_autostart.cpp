@@ -1,0 +1,262 @@
+// The Run registration against the real registry of the test prefix; a
+// refused write, which this machine cannot produce, through the seam.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "settings/autostart.h"
+#include "settings/settings_file.h"
+#include "tests/win32/settings_test_support.h"
+
+namespace {
+
+using settings_test::DeleteRunValue;
+using settings_test::kRunKey;
+using settings_test::kRunValue;
+using settings_test::ReadBytes;
+using settings_test::ReadRunValue;
+using settings_test::RunValue;
+using settings_test::SetRunValue;
+using settings_test::WriteBytes;
+
+constexpr const char* kOtherValue = "QuillfinchTestNeighbour";
+const std::string kRunSubkey = std::string(kRunKey) + "\\" + kRunValue;
+
+bool SubkeyExists(const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+void CreateSubkey(const std::string& path) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, path.c_str(), &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+class AutoStartTest : public settings_test::ProgramFolderTest {
+ protected:
+  void TearDown() override {
+    DeleteRunValue(kOtherValue);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kRunSubkey.c_str());
+    settings_test::ProgramFolderTest::TearDown();
+  }
+  std::string Registered() const { return Quoted() + '\0'; }
+};
+
+std::string Dword(DWORD value) { return std::string(reinterpret_cast<const char*>(&value), sizeof(value)); }
+
+struct OnCase {
+  const char* what;
+  DWORD type;        // of the value found; 0: no value
+  std::string data;  // as stored
+  bool kept;         // left exactly as it was, else replaced by REG_SZ
+};
+
+TEST_F(AutoStartTest, OnWritesTheQuotedPathOnlyWhenTheTextDiffers) {
+  // The folder through an environment variable, for the REG_EXPAND_SZ rows.
+  SetEnvironmentVariableA("QF_AUTOSTART_TEST", m_folder.c_str());
+  const std::string exe = Exe();
+  std::string lowerDrive = Quoted();
+  lowerDrive[1] = static_cast<char>(std::tolower(static_cast<unsigned char>(lowerDrive[1])));
+  ASSERT_NE(lowerDrive, Quoted()) << "the test folder starts with a drive letter";
+  const OnCase cases[] = {
+      {"no value", 0, "", false},
+      {"equal", REG_SZ, Registered(), true},
+      // The text ends at its first zero: what follows is no difference, and
+      // a rewrite would show by dropping it.
+      {"equal up to the first zero", REG_SZ, Registered() + "tail", true},
+      {"equal without a terminator", REG_SZ, Quoted(), true},
+      {"lower-case drive letter", REG_SZ, lowerDrive + '\0', false},
+      {"bare path without quotes", REG_SZ, exe + '\0', false},
+      {"quoted path with an argument", REG_SZ, Quoted() + " /x" + '\0', false},
+      {"empty", REG_SZ, std::string(1, '\0'), false},
+      {"REG_EXPAND_SZ expanding to the path", REG_EXPAND_SZ, "\"%QF_AUTOSTART_TEST%\\Quillfinch.exe\"" + std::string(1, '\0'),
+       true},
+      {"REG_EXPAND_SZ expanding elsewhere", REG_EXPAND_SZ, "\"%QF_AUTOSTART_TEST%\\Other.exe\"" + std::string(1, '\0'),
+       false},
+      {"REG_DWORD", REG_DWORD, Dword(1), false},
+      {"REG_BINARY of the very bytes", REG_BINARY, Registered(), false},
+      {"REG_MULTI_SZ of the very text", REG_MULTI_SZ, Registered() + '\0', false},
+  };
+  for (const auto& c : cases) {
+    DeleteRunValue();
+    if (c.type != 0) SetRunValue(c.type, c.data);
+    // As stored: the registry may have added a terminator to a string.
+    const RunValue before = ReadRunValue();
+
+    SyncAutoStart(true);
+
+    const RunValue after = ReadRunValue();
+    ASSERT_TRUE(after.present) << c.what;
+    if (c.kept) {
+      EXPECT_EQ(after.type, c.type) << c.what;
+      EXPECT_EQ(after.data, before.data) << c.what;
+    } else {
+      EXPECT_EQ(after.type, static_cast<DWORD>(REG_SZ)) << c.what;
+      EXPECT_EQ(after.data, Registered()) << c.what;
+    }
+  }
+  SetEnvironmentVariableA("QF_AUTOSTART_TEST", nullptr);
+}
+
+TEST_F(AutoStartTest, OnCreatesAMissingRunKey) {
+  HKEY run = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_READ, &run), ERROR_SUCCESS);
+  DWORD subkeys = 0;
+  DWORD values = 0;
+  RegQueryInfoKeyA(run, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                   nullptr);
+  RegCloseKey(run);
+  if (subkeys != 0 || values != 0) GTEST_SKIP() << "the Run key holds entries of others; it is not removed for a test";
+  ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, kRunKey), ERROR_SUCCESS);
+
+  SyncAutoStart(true);
+
+  const RunValue after = ReadRunValue();
+  EXPECT_TRUE(after.present);
+  EXPECT_EQ(after.type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(after.data, Registered());
+}
+
+struct OffCase {
+  const char* what;
+  bool value;      // our value before
+  bool subkey;     // a key of our name under Run before
+  bool valueAfter;
+  bool subkeyAfter;
+};
+
+TEST_F(AutoStartTest, OffRemovesOnlyOurRegistration) {
+  const OffCase cases[] = {
+      {"nothing present", false, false, false, false},
+      {"our value", true, false, false, false},
+      {"a key of our name", false, true, false, false},
+      {"both: the value goes first, the key stays", true, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SetRunValue(REG_SZ, "\"C:\\neighbour.exe\"", kOtherValue);
+    const RunValue neighbourBefore = ReadRunValue(kOtherValue);
+    if (c.value) SetRunValue(REG_SZ, Registered());
+    if (c.subkey) CreateSubkey(kRunSubkey);
+
+    SyncAutoStart(false);
+
+    EXPECT_EQ(ReadRunValue().present, c.valueAfter) << c.what;
+    EXPECT_EQ(SubkeyExists(kRunSubkey), c.subkeyAfter) << c.what;
+    const RunValue neighbour = ReadRunValue(kOtherValue);
+    EXPECT_TRUE(neighbour.present) << c.what;
+    EXPECT_EQ(neighbour.data, neighbourBefore.data) << c.what;
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kRunSubkey.c_str());
+  }
+}
+
+// Registry keys the code under test opened or created, through the real functions.
+std::vector<HKEY>& OpenedKeys() {
+  static std::vector<HKEY> keys;
+  return keys;
+}
+
+LONG WINAPI RecordingOpen(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY result) {
+  const LONG rc = platform::RealApi().RegOpenKeyExA(root, path, options, access, result);
+  if (rc == ERROR_SUCCESS) OpenedKeys().push_back(*result);
+  return rc;
+}
+
+LONG WINAPI RecordingCreate(HKEY root, LPCSTR path, PHKEY result) {
+  const LONG rc = platform::RealApi().RegCreateKeyA(root, path, result);
+  if (rc == ERROR_SUCCESS) OpenedKeys().push_back(*result);
+  return rc;
+}
+
+LONG WINAPI OpenWithoutWriteAccess(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY result) {
+  if (access & KEY_SET_VALUE) return ERROR_ACCESS_DENIED;
+  return platform::RealApi().RegOpenKeyExA(root, path, options, access, result);
+}
+LONG WINAPI RefuseCreate(HKEY, LPCSTR, PHKEY) { return ERROR_ACCESS_DENIED; }
+LONG WINAPI RefuseDeleteKey(HKEY, LPCSTR) { return ERROR_ACCESS_DENIED; }
+LONG WINAPI RefuseSetValue(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD) { return ERROR_ACCESS_DENIED; }
+LONG WINAPI RefuseDeleteValue(HKEY, LPCSTR) { return ERROR_ACCESS_DENIED; }
+
+TEST_F(AutoStartTest, EveryKeyItOpensIsClosedAgain) {
+  platform::Api().RegOpenKeyExA = RecordingOpen;
+  platform::Api().RegCreateKeyA = RecordingCreate;
+  struct Step {
+    const char* what;
+    DWORD type;
+    std::string data;
+    bool on;
+  };
+  const Step steps[] = {
+      {"on, no value", 0, "", true},
+      {"on, equal", REG_SZ, Registered(), true},
+      {"on, different", REG_SZ, std::string("x", 2), true},
+      {"on, REG_DWORD", REG_DWORD, Dword(7), true},
+      {"off, value present", REG_SZ, Registered(), false},
+      {"off, nothing present", 0, "", false},
+  };
+  for (const auto& s : steps) {
+    DeleteRunValue();
+    if (s.type != 0) SetRunValue(s.type, s.data);
+    OpenedKeys().clear();
+
+    SyncAutoStart(s.on);
+
+    EXPECT_FALSE(OpenedKeys().empty()) << s.what;
+    for (HKEY key : OpenedKeys()) {
+      EXPECT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr),
+                ERROR_INVALID_HANDLE)
+          << s.what << ": a key is still open";
+    }
+  }
+}
+
+TEST_F(AutoStartTest, RefusedWritesChangeNothingAndLoadingGoesOn) {
+  // Either no write access to the Run key at all, or a key that opens but
+  // refuses the value.
+  const std::string stale = std::string("\"C:\\old\\Quillfinch.exe\"") + '\0';
+  for (int refusal = 0; refusal < 2; ++refusal) {
+    platform::ScopedApiOverride restore;
+    if (refusal == 0) {
+      platform::Api().RegOpenKeyExA = OpenWithoutWriteAccess;
+      platform::Api().RegCreateKeyA = RefuseCreate;
+    } else {
+      platform::Api().RegSetValueExA = RefuseSetValue;
+      platform::Api().RegDeleteValueA = RefuseDeleteValue;
+    }
+    platform::Api().RegDeleteKeyA = RefuseDeleteKey;
+
+    DeleteRunValue();
+    SyncAutoStart(true);
+    EXPECT_FALSE(ReadRunValue().present) << refusal;
+
+    SetRunValue(REG_SZ, stale);
+    SyncAutoStart(true);
+    EXPECT_EQ(ReadRunValue().data, stale) << refusal;
+
+    CreateSubkey(kRunSubkey);
+    SyncAutoStart(false);
+    EXPECT_EQ(ReadRunValue().data, stale) << refusal;
+    EXPECT_TRUE(SubkeyExists(kRunSubkey)) << refusal;
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kRunSubkey.c_str());
+
+    // AutoStart stays 1 in memory and in the file.
+    const std::string ini = UseCaseFolder(refusal);
+    const std::string text = "[Setting]\r\nAutoStart=1\r\nXTriggerDistance=50\r\nYTriggerDistance=60\r\n";
+    WriteBytes(ini, text);
+    LoadSettings();
+    EXPECT_EQ(m_record.AutoStart, 1) << refusal;
+    EXPECT_EQ(m_record.XTriggerDistance, 50) << refusal;
+    EXPECT_EQ(m_record.YTriggerDistance, 60) << refusal;
+    EXPECT_EQ(ReadBytes(ini), text) << refusal;
+    EXPECT_EQ(ReadRunValue().data, stale) << refusal;
+  }
+}
+
+}  // namespace

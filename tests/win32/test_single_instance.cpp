@@ -1,0 +1,513 @@
+// The single-instance guard against the real kernel objects, CryptoAPI,
+// Toolhelp and windows. The paths that end the process run in a child copy of
+// this test exe, which the parent starts and watches from outside.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/lifecycle.h"
+#include "app/single_instance.h"
+#include "platform/unique_handle.h"
+#include "platform/win_api.h"
+
+namespace {
+
+// ---------------------------------------------------------------- helpers
+
+std::string OwnExePath() {
+  char path[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return path;
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
+
+std::string AsciiUpper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// An event name no other test run uses.
+std::string UniqueEventName(const char* what) {
+  return std::string("Quillfinch guard test ") + what + " " + std::to_string(GetCurrentProcessId()) + " " +
+         std::to_string(GetTickCount());
+}
+
+bool EventExists(const std::string& name) {
+  const platform::UniqueKernelHandle event(OpenEventA(SYNCHRONIZE, FALSE, name.c_str()));
+  return static_cast<bool>(event);
+}
+
+std::string EnvironmentValue(const char* name) {
+  char value[1024] = {};
+  const DWORD length = GetEnvironmentVariableA(name, value, sizeof(value));
+  return length > 0 && length < sizeof(value) ? std::string(value, length) : std::string();
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  const platform::UniqueFile file(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return bytes;
+  char buffer[1024];
+  DWORD got = 0;
+  while (ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
+  return bytes;
+}
+
+bool WaitUntil(bool (*condition)(void*), void* context, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (!condition(context)) {
+    if (GetTickCount() - start >= timeoutMs) return condition(context);
+    Sleep(10);
+  }
+  return true;
+}
+
+// A top-level window of this process, counting the private messages it gets.
+constexpr UINT kProbeMessage = WM_APP + 7;
+constexpr const char* kProbeClass = "QfGuardProbeClass";
+constexpr const char* kProbeTitle = "Quillfinch Probe 窗口";
+
+LRESULT CALLBACK ProbeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kProbeMessage) {
+    SetWindowLongPtrA(window, GWLP_USERDATA, GetWindowLongPtrA(window, GWLP_USERDATA) + 1);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class ProbeWindow {
+ public:
+  explicit ProbeWindow(bool visible) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = ProbeWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kProbeClass;
+    RegisterClassA(&windowClass);  // fails harmlessly when already registered
+    m_window = CreateWindowExA(0, kProbeClass, kProbeTitle, WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 100,
+                               100, 200, 120, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+  }
+  ~ProbeWindow() {
+    if (IsWindow(m_window)) DestroyWindow(m_window);
+  }
+  ProbeWindow(const ProbeWindow&) = delete;
+  ProbeWindow& operator=(const ProbeWindow&) = delete;
+
+  HWND get() const { return m_window; }
+  LONG_PTR ProbeMessagesSeen() const { return GetWindowLongPtrA(m_window, GWLP_USERDATA); }
+
+ private:
+  HWND m_window = nullptr;
+};
+
+// ---------------------------------------------------------------- Md5Hex
+
+// The GBK bytes of the text whose digest names the event when no name is given.
+const std::string kDefaultSourceGbk = "你懒得输入，我就写死，略略";
+
+struct DigestCase {
+  std::string data;
+  bool upperCase;
+  bool shortForm;
+  std::string expected;
+};
+
+TEST(Md5HexCrypto, KnownVectors) {
+  ASSERT_EQ(kDefaultSourceGbk.size(), 26u);  // 13 two-byte GBK characters
+  const DigestCase cases[] = {
+      {"", false, false, "d41d8cd98f00b204e9800998ecf8427e"},
+      {"abc", false, false, "900150983cd24fb0d6963f7d28e17f72"},
+      {kDefaultSourceGbk, false, false, "917b41c1b5ace220c8b4dcacd5857727"},
+      {kDefaultSourceGbk, true, false, "917B41C1B5ACE220C8B4DCACD5857727"},
+      {kDefaultSourceGbk, false, true, "b5ace220c8b4dcac"},
+      {std::string("a\0b", 3), false, false, "70350f6027bce3713f6b76473084309b"},  // a NUL is data too
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Md5Hex(c.data, c.upperCase, c.shortForm), c.expected)
+        << "data of " << c.data.size() << " bytes, upper " << c.upperCase << ", short " << c.shortForm;
+  }
+}
+
+// ---------------------------------------------------------------- passing the guard
+
+TEST(SingleInstanceGuard, FirstCopyCreatesAnAutoResetEventAndKeepsIt) {
+  std::string name = UniqueEventName("first");
+  const std::string passed = name;
+  std::string message = "不该显示";
+  ASSERT_FALSE(EventExists(name));
+
+  EnsureSingleInstance(name, true, message);
+
+  EXPECT_EQ(name, passed);
+  EXPECT_EQ(message, "不该显示");
+  const platform::UniqueKernelHandle event(OpenEventA(EVENT_ALL_ACCESS, FALSE, name.c_str()));
+  ASSERT_TRUE(event);
+  EXPECT_EQ(WaitForSingleObject(event.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "created signalled";
+  ASSERT_TRUE(SetEvent(event.get()));
+  EXPECT_EQ(WaitForSingleObject(event.get(), 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(event.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "not auto-reset";
+}
+
+TEST(SingleInstanceGuard, EmptyNameBecomesTheDigestOfTheFixedText) {
+  std::string name;
+  EnsureSingleInstance(name);
+
+  EXPECT_EQ(name, "917b41c1b5ace220c8b4dcacd5857727");
+  ASSERT_EQ(name.size(), 32u);
+  for (char c : name) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << name;
+  EXPECT_TRUE(EventExists(name));
+}
+
+// ---------------------------------------------------------------- ending paths, in a child
+
+constexpr const char* kChildCaseVariable = "QF_GUARD_CHILD_CASE";
+constexpr const char* kChildEventVariable = "QF_GUARD_CHILD_EVENT";
+constexpr const char* kChildMarkerVariable = "QF_GUARD_CHILD_MARKER";
+constexpr const char* kChildFilter = "--gtest_filter=SingleInstanceChild.RunsTheGuard";
+
+struct ChildSetup {
+  const char* caseName;
+  bool missOpen;  // the open step fails although the event exists
+  bool showMessage;
+  const char* message;
+  int32_t style;
+};
+
+const ChildSetup kChildSetups[] = {
+    {"quiet", false, false, "", 0},
+    {"race-default-message", true, true, "", 0},
+    {"system-modal", false, true, "另一条消息", MB_SYSTEMMODAL},
+};
+
+std::string* g_childMessage = nullptr;
+
+// Runs inside EndProgram: records that the end went through it, and the
+// message as the guard left it.
+void WriteChildMarker() {
+  const std::string path = EnvironmentValue(kChildMarkerVariable);
+  const platform::UniqueFile file(
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (file && g_childMessage) {
+    WriteFile(file.get(), g_childMessage->data(), static_cast<DWORD>(g_childMessage->size()), &written, nullptr);
+  }
+}
+
+HANDLE WINAPI OpenEventThatMisses(DWORD, BOOL, LPCSTR) {
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return nullptr;
+}
+
+// Only does something when a parent test started this exe as its child.
+TEST(SingleInstanceChild, RunsTheGuard) {
+  const std::string caseName = EnvironmentValue(kChildCaseVariable);
+  if (caseName.empty()) GTEST_SKIP() << "runs only as the child of a guard test";
+  const ChildSetup* setup = nullptr;
+  for (const auto& s : kChildSetups) {
+    if (caseName == s.caseName) setup = &s;
+  }
+  ASSERT_NE(setup, nullptr) << caseName;
+
+  // A window of this thread, for the parent to see whether the box disables it.
+  ProbeWindow window(false);
+  ASSERT_NE(window.get(), nullptr);
+  platform::ScopedApiOverride restore;
+  if (setup->missOpen) platform::Api().OpenEventA = OpenEventThatMisses;
+  std::string name = EnvironmentValue(kChildEventVariable);
+  std::string message = setup->message;
+  g_childMessage = &message;
+  AddExitStep(WriteChildMarker);
+
+  EnsureSingleInstance(name, setup->showMessage, message, setup->style);
+  ADD_FAILURE() << "the guard returned although the event exists";
+}
+
+class ChildProcess {
+ public:
+  ChildProcess(const ChildSetup& setup, const std::string& eventName, const std::string& markerPath) {
+    SetEnvironmentVariableA(kChildCaseVariable, setup.caseName);
+    SetEnvironmentVariableA(kChildEventVariable, eventName.c_str());
+    SetEnvironmentVariableA(kChildMarkerVariable, markerPath.c_str());
+    const std::string exe = OwnExePath();
+    std::string commandLine = "\"" + exe + "\" " + kChildFilter;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+      CloseHandle(info.hThread);
+      m_process = info.hProcess;
+      m_pid = info.dwProcessId;
+    }
+    SetEnvironmentVariableA(kChildCaseVariable, nullptr);
+    SetEnvironmentVariableA(kChildEventVariable, nullptr);
+    SetEnvironmentVariableA(kChildMarkerVariable, nullptr);
+  }
+  ~ChildProcess() {
+    if (m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(m_process, 99);
+      WaitForSingleObject(m_process, 10000);
+    }
+    if (m_process) CloseHandle(m_process);
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool Started() const { return m_process != nullptr; }
+  DWORD Pid() const { return m_pid; }
+  bool Ended(DWORD* exitCode, DWORD timeoutMs) const {
+    if (WaitForSingleObject(m_process, timeoutMs) != WAIT_OBJECT_0) return false;
+    GetExitCodeProcess(m_process, exitCode);
+    return true;
+  }
+  bool Running() const { return WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+
+ private:
+  HANDLE m_process = nullptr;
+  DWORD m_pid = 0;
+};
+
+struct WindowSearch {
+  DWORD pid;
+  const char* className;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindowOf(HWND window, LPARAM lParam) {
+  auto* search = reinterpret_cast<WindowSearch*>(lParam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  char className[64] = {};
+  GetClassNameA(window, className, sizeof(className));
+  if (pid == search->pid && std::strcmp(className, search->className) == 0) search->found.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> WindowsOf(DWORD pid, const char* className) {
+  WindowSearch search{pid, className, {}};
+  EnumWindows(CollectWindowOf, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::string TextOf(HWND window) {
+  char text[512] = {};
+  GetWindowTextA(window, text, sizeof(text));
+  return text;
+}
+
+struct BoxWait {
+  const ChildProcess* child;
+  HWND box;
+};
+
+bool BoxShownOrChildEnded(void* context) {
+  auto* wait = static_cast<BoxWait*>(context);
+  // The box counts once it shows: before that its texts may not be set yet.
+  wait->box = nullptr;
+  for (HWND box : WindowsOf(wait->child->Pid(), "#32770")) {
+    if (IsWindowVisible(box)) wait->box = box;
+  }
+  return wait->box != nullptr || !wait->child->Running();
+}
+
+constexpr DWORD kChildTimeoutMs = 60000;
+
+struct EndingCase {
+  const ChildSetup& setup;
+  const char* expectedText;  // nullptr: no box at all
+};
+
+TEST(SingleInstanceGuard, SecondCopyEndsThroughEndProgramWithExitCodeZero) {
+  const EndingCase cases[] = {
+      {kChildSetups[0], nullptr},
+      // Both copies missed each other's event; creating it tells the later one.
+      {kChildSetups[1], "对不起,该进程已打开!"},
+      {kChildSetups[2], "另一条消息"},
+  };
+  char tempFolder[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, tempFolder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup.caseName);
+    const std::string eventName = UniqueEventName(c.setup.caseName);
+    const platform::UniqueKernelHandle runningCopy(CreateEventA(nullptr, FALSE, FALSE, eventName.c_str()));
+    ASSERT_TRUE(runningCopy);
+    const std::string marker = std::string(tempFolder) + "qf_guard_" + c.setup.caseName + ".txt";
+    DeleteFileA(marker.c_str());
+
+    ChildProcess child(c.setup, eventName, marker);
+    ASSERT_TRUE(child.Started());
+    BoxWait wait{&child, nullptr};
+    ASSERT_TRUE(WaitUntil(BoxShownOrChildEnded, &wait, kChildTimeoutMs));
+    if (c.expectedText == nullptr) {
+      EXPECT_EQ(wait.box, nullptr) << "a box although none was asked for";
+    } else {
+      ASSERT_NE(wait.box, nullptr) << "ended without the box";
+      EXPECT_EQ(TextOf(wait.box), kRunningMessageCaption);
+      EXPECT_EQ(TextOf(GetDlgItem(wait.box, 0xFFFF)), c.expectedText);
+      const bool systemModal = (c.setup.style & MB_SYSTEMMODAL) != 0;
+      EXPECT_EQ((GetWindowLongA(wait.box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, systemModal);
+      // Task-modal without an owner: the child's other windows are disabled.
+      const auto probes = WindowsOf(child.Pid(), kProbeClass);
+      ASSERT_EQ(probes.size(), 1u);
+      EXPECT_EQ(IsWindowEnabled(probes.front()) != FALSE, systemModal);
+      EXPECT_TRUE(child.Running());
+      PostMessageA(wait.box, WM_COMMAND, IDOK, 0);
+    }
+    DWORD exitCode = 12345;
+    ASSERT_TRUE(child.Ended(&exitCode, kChildTimeoutMs));
+    EXPECT_EQ(exitCode, 0u);
+    // The marker exists only when the end ran the exit steps.
+    ASSERT_NE(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES) << "did not end through EndProgram";
+    EXPECT_EQ(ReadWholeFile(marker), c.expectedText ? c.expectedText : c.setup.message);
+    DeleteFileA(marker.c_str());
+  }
+}
+
+// ---------------------------------------------------------------- finding the running copy
+
+struct ExeNameCase {
+  std::string name;
+  bool caseSensitive;
+  bool findsThisProcess;
+};
+
+TEST(FindProcessByExeName, FoldsAsciiCaseOnlyWhenAsked) {
+  const std::string own = FileNameOf(OwnExePath());
+  ASSERT_NE(AsciiUpper(own), own);
+  const ExeNameCase cases[] = {
+      {own, false, true},
+      {AsciiUpper(own), false, true},
+      {own, true, true},
+      {AsciiUpper(own), true, false},
+      {own.substr(1), false, false},  // whole names only
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    const DWORD found = FindProcessByExeName(c.name, c.caseSensitive);
+    if (c.findsThisProcess) {
+      EXPECT_EQ(found, GetCurrentProcessId()) << c.name << " case-sensitive " << c.caseSensitive;
+    } else {
+      EXPECT_EQ(found, 0u) << c.name << " case-sensitive " << c.caseSensitive;
+    }
+  }
+}
+
+TEST(FindProcessByExeName, LeavesGbkTrailBytesAlone) {
+  // 癆 is B0 41 and 癮 is B0 61: their trail bytes are 'A' and 'a'.
+  char tempFolder[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, tempFolder);
+  const std::string fileName = "癆qf_probe.exe";
+  const std::string copy = std::string(tempFolder) + fileName;
+  ASSERT_TRUE(CopyFileA(OwnExePath().c_str(), copy.c_str(), FALSE));
+  std::string commandLine = "\"" + copy + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  ASSERT_TRUE(CreateProcessA(copy.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                             nullptr, &startup, &info));
+  CloseHandle(info.hThread);
+
+  EXPECT_EQ(FindProcessByExeName("癆QF_PROBE.EXE"), info.dwProcessId);
+  EXPECT_EQ(FindProcessByExeName(fileName, true), info.dwProcessId);
+  EXPECT_EQ(FindProcessByExeName("癮qf_probe.exe"), 0u);
+
+  TerminateProcess(info.hProcess, 0);
+  WaitForSingleObject(info.hProcess, 10000);
+  CloseHandle(info.hProcess);
+  DeleteFileA(copy.c_str());
+}
+
+TEST(FindProcessWindow, HiddenWindowsGiveNoneAfterTheTimeOutWhileMessagesAreProcessed) {
+  ProbeWindow hidden(false);
+  ASSERT_NE(hidden.get(), nullptr);
+  for (bool visibleOnly : {false, true}) {
+    SCOPED_TRACE(visibleOnly ? "visible only" : "any window");
+    ASSERT_TRUE(PostMessageA(hidden.get(), kProbeMessage, 0, 0));
+    const LONG_PTR seenBefore = hidden.ProbeMessagesSeen();
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(FindProcessWindow(GetCurrentProcessId(), "", "", 100, visibleOnly), nullptr);
+    EXPECT_GE(GetTickCount() - start, 100u) << "gave up before its time-out";
+    if (!visibleOnly) {
+      EXPECT_EQ(hidden.ProbeMessagesSeen(), seenBefore + 1) << "pending message not processed";
+    }
+    MSG drain;
+    while (PeekMessageA(&drain, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&drain);
+  }
+}
+
+TEST(FindProcessWindow, KeepsAQuitRequestForTheLoopThatOwnsIt) {
+  PostQuitMessage(7);
+  EXPECT_EQ(FindProcessWindow(GetCurrentProcessId(), "", "", 50), nullptr);
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 7u);
+}
+
+struct FilterCase {
+  const char* title;
+  const char* className;
+  int32_t timeoutMs;
+  bool finds;
+};
+
+TEST(FindProcessWindow, FiltersAreCaseSensitiveSubstringsOfTheFirstVisibleWindow) {
+  ProbeWindow hidden(false);
+  ProbeWindow visible(true);
+  ASSERT_NE(visible.get(), nullptr);
+  const FilterCase cases[] = {
+      {"", "", -1, true},  // no time-out passed: found, not a year later
+      {"Probe", "", 10000, true},
+      {"窗口", "", 10000, true},
+      {"", "GuardProbe", 10000, true},
+      {"Probe", "GuardProbe", 10000, true},
+      {"probe", "", 10000, false},
+      {"Probe", "Other", 10000, false},
+      {"Elsewhere", "", 10000, false},
+  };
+  for (const auto& c : cases) {
+    HWND found = FindProcessWindow(GetCurrentProcessId(), c.title, c.className, c.timeoutMs);
+    EXPECT_EQ(found, c.finds ? visible.get() : nullptr) << "title '" << c.title << "' class '" << c.className << "'";
+  }
+  EXPECT_EQ(FindProcessWindow(0xFFFFFFFCu, "", "", 100), nullptr) << "no process of that id";
+}
+
+TEST(FindRunningCopyWindow, FindsTheVisibleWindowOfTheProcessByExeName) {
+  const std::string ownName = AsciiUpper(FileNameOf(OwnExePath()));
+  {
+    ProbeWindow hidden(false);
+    EXPECT_EQ(FindRunningCopyWindow(ownName), nullptr);
+  }
+  ProbeWindow visible(true);
+  EXPECT_EQ(FindRunningCopyWindow(ownName), visible.get());
+  EXPECT_EQ(FindRunningCopyWindow("no such program.exe"), nullptr);
+}
+
+bool Above(HWND upper, HWND lower) {
+  for (HWND w = GetWindow(lower, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+    if (w == upper) return true;
+  }
+  return false;
+}
+
+TEST(RaiseWindow, PutsTheWindowOnTopOfTheZOrder) {
+  ProbeWindow first(true);
+  ProbeWindow second(true);
+  for (bool activate : {true, false}) {
+    HWND lower = Above(first.get(), second.get()) ? second.get() : first.get();
+    HWND upper = lower == first.get() ? second.get() : first.get();
+    EXPECT_TRUE(RaiseWindow(lower, activate));
+    EXPECT_TRUE(Above(lower, upper)) << "activate " << activate;
+  }
+  HWND gone = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(gone);
+  EXPECT_FALSE(RaiseWindow(gone));
+}
+
+}  // namespace
