@@ -253,6 +253,19 @@ TEST_F(TrayTest, WithoutATaskbarTheIconWaitsForTaskbarCreated) {
   EXPECT_EQ(g_shellCalls[1].data.hIcon, CurrentTrayIcon());
 }
 
+TEST_F(TrayTest, ClosingRemovesTheIconWhileTheWindowStandsAndDestroyingFindsNothingLeft) {
+  ShowTrayIcon();
+  HICON icon = CurrentTrayIcon();
+  g_shellCalls.clear();
+  OnOverlayCanClose();
+  ASSERT_EQ(g_shellCalls.size(), 1u);
+  EXPECT_EQ(g_shellCalls[0].message, static_cast<DWORD>(NIM_DELETE));
+  EXPECT_EQ(g_shellCalls[0].data.hWnd, m_window);
+  EXPECT_FALSE(IconAlive(icon));
+  OnOverlayDestroying();
+  EXPECT_EQ(g_shellCalls.size(), 1u);
+}
+
 TEST_F(TrayTest, OverlayWindowProcPassesEveryMessageOn) {
   InstallOverlayProc();
   g_seen.received.clear();

@@ -1,0 +1,256 @@
+// The tray icon and its menu seen from outside: the icon and its tooltip in
+// the taskbar, the menu a right click opens and what its entries do, the
+// Help and About boxes, a taskbar restart, and the ways the icon goes away.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/driver.h"
+#include "tests/e2e/tray_support.h"
+#include "tray/tray_texts.h"
+
+namespace {
+
+constexpr UINT kTrayCallback = WM_APP + 100;
+const std::string kTip = "嘿，我的光标在哪";
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return lines;
+    start = end + 2;
+  }
+}
+
+class TrayE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    e2e::DeleteRunValue();
+    ASSERT_NE(e2e::WaitForTaskbar(), nullptr);
+    // Every copy of the program ends with its test, so no icon is left over.
+    ASSERT_TRUE(e2e::WaitForTrayIconCount(0)) << "an icon of something else is in the notification area";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_program = std::make_unique<e2e::ProgramUnderTest>(std::string("Tray_") + info->name());
+    m_program->WriteIni(e2e::IniText(0, 240, 108));
+    ASSERT_TRUE(m_program->Start());
+    m_overlay = m_program->WaitForOverlay();
+    ASSERT_NE(m_overlay, nullptr);
+    ASSERT_TRUE(e2e::WaitForTrayIconCount(1));
+    m_icon = e2e::TrayIconsDrawn().front();
+  }
+  void TearDown() override {
+    if (m_program) m_program->Kill();
+    // Park the pointer where it opens nothing for the next test.
+    e2e::MovePointer(960, 400);
+  }
+
+  DWORD Pid() const { return m_program->Pid(); }
+
+  // Right-clicks the icon and waits for the menu; null when none opened.
+  HWND OpenMenuFromIcon() {
+    const POINT c = e2e::CentreOf(m_icon);
+    e2e::ClickAt(c.x, c.y, e2e::Button::Right);
+    HWND popup = nullptr;
+    e2e::WaitFor([&] { return (popup = e2e::PopupMenuOf(Pid())) != nullptr; });
+    return popup;
+  }
+
+  // Opens the menu and chooses the entry `downs` key presses from the top.
+  void ChooseEntry(int downs) {
+    HWND popup = OpenMenuFromIcon();
+    ASSERT_NE(popup, nullptr);
+    for (int i = 0; i < downs; ++i) e2e::PressKeyInMenu(popup, VK_DOWN);
+    e2e::PressKeyInMenu(popup, VK_RETURN);
+    ASSERT_TRUE(e2e::WaitFor([&] { return e2e::PopupMenuOf(Pid()) == nullptr; }));
+  }
+
+  std::unique_ptr<e2e::ProgramUnderTest> m_program;
+  HWND m_overlay = nullptr;
+  RECT m_icon{};
+};
+
+TEST_F(TrayE2E, TheIconSitsInTheNotificationAreaAndShowsItsTooltip) {
+  HWND taskbar = e2e::WaitForTaskbar();
+  RECT bar{};
+  GetWindowRect(taskbar, &bar);
+  EXPECT_GE(m_icon.left, bar.left);
+  EXPECT_LE(m_icon.right, bar.right);
+  EXPECT_GE(m_icon.top, bar.top);
+  EXPECT_LE(m_icon.bottom, bar.bottom);
+
+  const POINT c = e2e::CentreOf(m_icon);
+  e2e::MovePointer(c.x, c.y);
+  std::string tip;
+  EXPECT_TRUE(e2e::WaitFor([&] { return (tip = e2e::ShellTooltipShowing()) == kTip; })) << "tooltip: " << tip;
+}
+
+TEST_F(TrayE2E, LeftClicksOpenNothingAndARightClickOpensTheMenuLeftOfThePointer) {
+  const POINT c = e2e::CentreOf(m_icon);
+  e2e::ClickAt(c.x, c.y, e2e::Button::Left);
+  e2e::ClickAt(c.x, c.y, e2e::Button::Left, 2);
+  // The right click is handled after the left ones: once its menu is open,
+  // the left clicks have been handled and must have opened nothing.
+  e2e::ClickAt(c.x, c.y, e2e::Button::Right);
+  HWND popup = nullptr;
+  ASSERT_TRUE(e2e::WaitFor([&] { return (popup = e2e::PopupMenuOf(Pid())) != nullptr; }));
+  for (HWND window : e2e::TopLevelWindowsOf(Pid())) {
+    if (window == popup) continue;
+    EXPECT_FALSE(IsWindowVisible(window)) << e2e::ClassNameOf(window);
+  }
+  // Near the screen's bottom the menu cannot open below the pointer and goes
+  // above it; its right edge stays 5 pixels left of the pointer.
+  RECT menu{};
+  GetWindowRect(popup, &menu);
+  EXPECT_EQ(menu.right, c.x - 5);
+  EXPECT_LE(menu.bottom, c.y);
+  EXPECT_TRUE(e2e::SaveScreenshot("tray_menu"));
+
+  // A click outside closes it and runs nothing.
+  e2e::ClickAt(700, 400, e2e::Button::Left);
+  ASSERT_TRUE(e2e::WaitFor([&] { return e2e::PopupMenuOf(Pid()) == nullptr; }));
+  for (HWND window : e2e::TopLevelWindowsOf(Pid())) EXPECT_FALSE(IsWindowVisible(window)) << e2e::ClassNameOf(window);
+  EXPECT_TRUE(m_program->Running());
+  EXPECT_EQ(e2e::TrayIconsDrawn().size(), 1u);
+}
+
+TEST_F(TrayE2E, WithRoomBelowTheMenuOpensWithItsTopRightCornerAtThePointerMinus5) {
+  // What the shell sends for a right click, with the pointer in mid-screen.
+  e2e::MovePointer(1000, 500);
+  ASSERT_TRUE(e2e::WaitFor([] {
+    const POINT p = e2e::PointerPosition();
+    return p.x == 1000 && p.y == 500;
+  }));
+  PostMessageA(m_overlay, kTrayCallback, 100, WM_RBUTTONUP);
+  HWND popup = nullptr;
+  ASSERT_TRUE(e2e::WaitFor([&] { return (popup = e2e::PopupMenuOf(Pid())) != nullptr; }));
+  RECT menu{};
+  GetWindowRect(popup, &menu);
+  EXPECT_EQ(menu.right, 995);
+  EXPECT_EQ(menu.top, 495);
+  e2e::PressKeyInMenu(popup, VK_ESCAPE);
+  ASSERT_TRUE(e2e::WaitFor([&] { return e2e::PopupMenuOf(Pid()) == nullptr; }));
+}
+
+TEST_F(TrayE2E, HelpShowsItsFiveParagraphsWithOneOkButton) {
+  ChooseEntry(2);  // 设置, (separator), 帮助
+  const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(Pid(), "帮助");
+  ASSERT_NE(box.window, nullptr);
+  EXPECT_EQ(box.text,
+            "这是自用的小工具，如果不能满足您的需求，敬请谅解。\r\n\r\n"
+            "不知道兼容性如何，不知道多屏、不同分辨率下如何哈。\r\n\r\n"
+            "运行后然后晃鼠标即可看到鼠标变大，方便帮助你找到鼠标。\r\n\r\n"
+            "如果觉得不够灵敏或者过于灵敏，可以自己通过设置不断调整尝试。\r\n\r\n"
+            "就这样~");
+  EXPECT_EQ(box.buttons, std::vector<std::string>{"确定"});
+  EXPECT_FALSE(box.hasIcon);
+  EXPECT_EQ(box.owner, nullptr);
+
+  e2e::PressOk(box.window);
+  ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindow(box.window); }));
+  EXPECT_TRUE(m_program->Running());
+  EXPECT_EQ(e2e::TrayIconsDrawn().size(), 1u);
+}
+
+TEST_F(TrayE2E, AboutShowsNameRemarksShortcomingsVersionAndAuthor) {
+  ChooseEntry(3);  // 设置, (separator), 帮助, 关于
+  const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(Pid(), "关于");
+  ASSERT_NE(box.window, nullptr);
+  EXPECT_EQ(box.text, kAboutText);
+  EXPECT_EQ(box.buttons, std::vector<std::string>{"确定"});
+  EXPECT_FALSE(box.hasIcon);
+  EXPECT_EQ(box.owner, nullptr);
+
+  const std::vector<std::string> lines = SplitLines(box.text);
+  ASSERT_EQ(lines.size(), 18u) << box.text;
+  EXPECT_EQ(lines[0], "Quillfinch");
+  for (size_t remark : {2u, 4u, 6u, 8u}) {
+    EXPECT_FALSE(lines[remark].empty()) << remark;
+    EXPECT_EQ(lines[remark + 1], "") << remark + 1;
+  }
+  EXPECT_EQ(lines[1], "");
+  EXPECT_FALSE(lines[10].empty());
+  EXPECT_EQ(lines[11].substr(0, 2), "1.");
+  EXPECT_EQ(lines[12].substr(0, 2), "2.");
+  EXPECT_EQ(lines[13], "");
+  EXPECT_EQ(lines[14], "");
+  EXPECT_EQ(lines[15], "v1.0 2021-3-14 11:27:27");
+  EXPECT_EQ(lines[16], "");
+  EXPECT_EQ(lines[17], "By Tarnwick");
+
+  e2e::PressOk(box.window);
+  ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindow(box.window); }));
+  EXPECT_TRUE(m_program->Running());
+}
+
+TEST_F(TrayE2E, ExitRemovesTheIconAndEndsWithCode0) {
+  // The last entry, chosen with the mouse the way a user does.
+  HWND popup = OpenMenuFromIcon();
+  ASSERT_NE(popup, nullptr);
+  RECT menu{};
+  GetWindowRect(popup, &menu);
+  e2e::ClickAt((menu.left + menu.right) / 2, menu.bottom - 8, e2e::Button::Left);
+  DWORD code = 1234;
+  ASSERT_TRUE(m_program->WaitForExit(&code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(e2e::WaitForTrayIconCount(0));
+}
+
+TEST_F(TrayE2E, ExitIsTheFourthCommand) {
+  ChooseEntry(4);  // 设置, 帮助, 关于, 退出: separators are skipped
+  DWORD code = 1234;
+  ASSERT_TRUE(m_program->WaitForExit(&code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(e2e::WaitForTrayIconCount(0));
+}
+
+TEST_F(TrayE2E, CloseRemovesTheIconAndEndsWithCode0) {
+  ASSERT_TRUE(PostMessageA(m_overlay, WM_CLOSE, 0, 0));
+  DWORD code = 1234;
+  ASSERT_TRUE(m_program->WaitForExit(&code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(e2e::WaitForTrayIconCount(0));
+}
+
+TEST_F(TrayE2E, AHundredTaskbarRestartsLeaveOneIconAndOneLiveHandle) {
+  const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+  auto broadcast = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      SendMessageTimeoutA(HWND_BROADCAST, taskbarCreated, 0, 0, SMTO_ABORTIFHUNG, 5000, nullptr);
+    }
+  };
+  // A first round lets the allocators settle; the second is measured. Each
+  // icon leaked would keep its 128 x 128 x 32-bit bitmaps, 64 KiB and more.
+  broadcast(100);
+  const SIZE_T before = e2e::PrivateBytesOf(Pid());
+  // Windows counts the handles themselves; this Wine answers 0 there.
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, Pid());
+  const DWORD userObjectsBefore = GetGuiResources(process, GR_USEROBJECTS);
+  const DWORD gdiObjectsBefore = GetGuiResources(process, GR_GDIOBJECTS);
+  broadcast(100);
+  const SIZE_T after = e2e::PrivateBytesOf(Pid());
+  ASSERT_GT(before, 0u);
+  EXPECT_LT(after, before + 100 * 65536 / 2) << "grew from " << before << " to " << after;
+  if (userObjectsBefore != 0) {
+    EXPECT_EQ(GetGuiResources(process, GR_USEROBJECTS), userObjectsBefore);
+  }
+  if (gdiObjectsBefore != 0) {
+    EXPECT_EQ(GetGuiResources(process, GR_GDIOBJECTS), gdiObjectsBefore);
+  }
+  CloseHandle(process);
+
+  EXPECT_TRUE(e2e::WaitForTrayIconCount(1));
+  EXPECT_TRUE(m_program->Running());
+  // The icon that is left is ours and still answers.
+  HWND popup = OpenMenuFromIcon();
+  ASSERT_NE(popup, nullptr);
+  e2e::PressKeyInMenu(popup, VK_ESCAPE);
+  ASSERT_TRUE(e2e::WaitFor([&] { return e2e::PopupMenuOf(Pid()) == nullptr; }));
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// How the tray tests look at the shell and press things.
+#include "tests/e2e/tray_support.h"
+
+#include <commctrl.h>
+#include <psapi.h>
+
+#include <map>
+
+namespace e2e {
+namespace {
+
+// How far from the taskbar's right end icons are looked for, and the width
+// of background that separates two icons.
+constexpr int kTrayScanWidth = 240;
+constexpr int kIconGap = 2;
+
+// The screen pixels of a rectangle, row by row from the top, as 0x00RRGGBB.
+std::vector<DWORD> CaptureScreen(const RECT& area) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  std::vector<DWORD> pixels;
+  if (width <= 0 || height <= 0) return pixels;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const DWORD* p = static_cast<const DWORD*>(bits);
+    pixels.assign(p, p + width * height);
+    for (DWORD& px : pixels) px &= 0x00FFFFFF;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+DWORD MostCommon(const std::vector<DWORD>& values) {
+  std::map<DWORD, int> counts;
+  DWORD best = 0;
+  int bestCount = -1;
+  for (DWORD v : values) {
+    if (++counts[v] > bestCount) {
+      bestCount = counts[v];
+      best = v;
+    }
+  }
+  return best;
+}
+
+struct ChildSearch {
+  std::vector<HWND> children;
+};
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM lParam) {
+  reinterpret_cast<ChildSearch*>(lParam)->children.push_back(child);
+  return TRUE;
+}
+
+void SendMouse(DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = flags;
+  SendInput(1, &input, sizeof(input));
+}
+
+}  // namespace
+
+HWND WaitForTaskbar(DWORD timeoutMs) {
+  HWND taskbar = nullptr;
+  WaitFor([&] { return (taskbar = FindWindowA("Shell_TrayWnd", nullptr)) != nullptr && IsWindowVisible(taskbar); },
+          timeoutMs);
+  return taskbar;
+}
+
+std::vector<RECT> TrayIconsDrawn() {
+  std::vector<RECT> icons;
+  HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
+  if (!taskbar) return icons;
+  RECT bar{};
+  GetWindowRect(taskbar, &bar);
+  RECT area = bar;
+  area.left = bar.right - kTrayScanWidth > bar.left ? bar.right - kTrayScanWidth : bar.left;
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  const std::vector<DWORD> pixels = CaptureScreen(area);
+  if (pixels.empty()) return icons;
+
+  // Each row's own background, so that a border line along the bar is no icon.
+  std::vector<bool> drawn(width, false);
+  for (int y = 0; y < height; ++y) {
+    const std::vector<DWORD> row(pixels.begin() + y * width, pixels.begin() + (y + 1) * width);
+    const DWORD background = MostCommon(row);
+    for (int x = 0; x < width; ++x) {
+      if (row[x] != background) drawn[x] = true;
+    }
+  }
+  // Right to left, columns with something drawn, split at gaps of background.
+  int x = width - 1;
+  while (x >= 0) {
+    if (!drawn[x]) {
+      --x;
+      continue;
+    }
+    const int right = x;
+    int gap = 0;
+    int left = x;
+    for (; x >= 0 && gap <= kIconGap; --x) {
+      if (drawn[x]) {
+        left = x;
+        gap = 0;
+      } else {
+        ++gap;
+      }
+    }
+    icons.push_back(RECT{area.left + left, area.top, area.left + right + 1, area.bottom});
+  }
+  return icons;
+}
+
+bool WaitForTrayIconCount(size_t count, DWORD timeoutMs) {
+  // The shell repaints after it is told: require the same answer a few times.
+  int steady = 0;
+  return WaitFor(
+      [&] {
+        steady = TrayIconsDrawn().size() == count ? steady + 1 : 0;
+        return steady >= 5;
+      },
+      timeoutMs, 50);
+}
+
+POINT CentreOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+std::string ShellTooltipShowing() {
+  HWND taskbar = FindWindowA("Shell_TrayWnd", nullptr);
+  DWORD shellPid = 0;
+  if (taskbar) GetWindowThreadProcessId(taskbar, &shellPid);
+  for (HWND tip : TopLevelWindowsOf(shellPid, TOOLTIPS_CLASSA)) {
+    if (!IsWindowVisible(tip)) continue;
+    // A tooltip answers WM_GETTEXT with the text it shows; the system copies
+    // the text across processes for this message.
+    char text[256] = {};
+    SendMessageTimeoutA(tip, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
+                        nullptr);
+    if (text[0]) return text;
+  }
+  return std::string();
+}
+
+void ClickAt(int x, int y, Button button, int clicks) {
+  MovePointer(x, y);
+  const DWORD down = button == Button::Left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
+  const DWORD up = button == Button::Left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+  for (int i = 0; i < clicks; ++i) {
+    SendMouse(down);
+    SendMouse(up);
+  }
+}
+
+HWND PopupMenuOf(DWORD pid) {
+  for (HWND popup : TopLevelWindowsOf(pid, "#32768")) {
+    if (IsWindowVisible(popup)) return popup;
+  }
+  return nullptr;
+}
+
+void PressKeyInMenu(HWND popup, WORD virtualKey) {
+  PostMessageA(popup, WM_KEYDOWN, virtualKey, 1);
+  PostMessageA(popup, WM_KEYUP, virtualKey, 0xC0000001);
+}
+
+MessageBoxSeen FindMessageBox(DWORD pid, const std::string& caption) {
+  MessageBoxSeen seen;
+  for (HWND box : TopLevelWindowsOf(pid, "#32770")) {
+    if (!IsWindowVisible(box) || WindowText(box) != caption) continue;
+    seen.window = box;
+    seen.caption = caption;
+    seen.owner = GetWindow(box, GW_OWNER);
+    // The message box keeps its text in the Static control with id 0xFFFF.
+    HWND textControl = GetDlgItem(box, 0xFFFF);
+    if (textControl) seen.text = WindowText(textControl);
+    ChildSearch search;
+    EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&search));
+    for (HWND child : search.children) {
+      if (!IsWindowVisible(child)) continue;
+      const std::string cls = ClassNameOf(child);
+      if (lstrcmpiA(cls.c_str(), "Button") == 0) seen.buttons.push_back(WindowText(child));
+      // The box may keep an empty icon control; only one holding an icon counts.
+      if (lstrcmpiA(cls.c_str(), "Static") == 0 && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+          SendMessageA(child, STM_GETICON, 0, 0) != 0) {
+        seen.hasIcon = true;
+      }
+    }
+    break;
+  }
+  return seen;
+}
+
+MessageBoxSeen WaitForMessageBox(DWORD pid, const std::string& caption, DWORD timeoutMs) {
+  MessageBoxSeen seen;
+  WaitFor([&] { return (seen = FindMessageBox(pid, caption)).window != nullptr; }, timeoutMs);
+  return seen;
+}
+
+void PressOk(HWND box) { PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
+
+SIZE_T PrivateBytesOf(DWORD pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) return 0;
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  const BOOL ok = GetProcessMemoryInfo(process, &counters, sizeof(counters));
+  CloseHandle(process);
+  return ok ? counters.PagefileUsage : 0;
+}
+
+}  // namespace e2e

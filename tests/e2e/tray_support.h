@@ -1,0 +1,56 @@
+// Seeing and using the notification area from outside, the way a user does:
+// the icons drawn in the taskbar, the shell's tooltip, clicks through the
+// system's input queue, the pop-up menu's window and message boxes.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/driver.h"
+
+namespace e2e {
+
+// The taskbar window, once the shell has made it.
+HWND WaitForTaskbar(DWORD timeoutMs = kDefaultTimeoutMs);
+
+// The icons drawn in the notification area, right to left: groups of screen
+// columns at the right end of the taskbar that differ from its background.
+std::vector<RECT> TrayIconsDrawn();
+// Waits until exactly `count` icons are drawn and stay so for a few polls.
+bool WaitForTrayIconCount(size_t count, DWORD timeoutMs = kDefaultTimeoutMs);
+POINT CentreOf(const RECT& r);
+
+// The text of a tooltip of the shell that is showing now; empty when none is.
+std::string ShellTooltipShowing();
+
+enum class Button { Left, Right };
+// Moves the pointer there and clicks (twice for a double click).
+void ClickAt(int x, int y, Button button, int clicks = 1);
+
+// The visible pop-up menu window ("#32768") of a process, or null.
+HWND PopupMenuOf(DWORD pid);
+// Presses a key inside an open pop-up menu: the menu's modal loop reads its
+// keys from the menu owner's queue.
+void PressKeyInMenu(HWND popup, WORD virtualKey);
+
+// A message box as the user sees it.
+struct MessageBoxSeen {
+  HWND window = nullptr;
+  std::string caption;
+  std::string text;
+  std::vector<std::string> buttons;  // the visible buttons' texts
+  bool hasIcon = false;
+  HWND owner = nullptr;
+};
+// The process's visible message box with this caption, or one with window null.
+MessageBoxSeen FindMessageBox(DWORD pid, const std::string& caption);
+MessageBoxSeen WaitForMessageBox(DWORD pid, const std::string& caption, DWORD timeoutMs = kDefaultTimeoutMs);
+// Presses the box's OK button.
+void PressOk(HWND box);
+
+// Memory the process holds for itself (private bytes), 0 when unknown.
+SIZE_T PrivateBytesOf(DWORD pid);
+
+}  // namespace e2e
