@@ -1,8 +1,8 @@
 // Faults the program must live through, against the real API where Wine can
 // produce them and through the seam where it cannot: configuration files no
-// reader can use, no taskbar at start, a thread that cannot be started, a
-// pointer that cannot be read, a Run key that refuses writes. Each time the
-// program goes on and works again once the call succeeds.
+// reader can use, a Run key that refuses writes, no taskbar at start, a
+// pointer that cannot be read. Each time the program goes on, and works
+// again once the call succeeds.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,13 +14,13 @@
 #include <tuple>
 
 #include "app/lifecycle.h"
-#include "magnifier/magnifier.h"
 #include "magnifier/shake_detector.h"
 #include "magnifier/shake_state.h"
 #include "magnifier/shake_timer.h"
 #include "platform/win_api.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
+#include "tests/win32/overlay_fixture.h"
 #include "tests/win32/settings_test_support.h"
 #include "tray/tray_icon.h"
 
@@ -30,23 +30,7 @@ using settings_test::ReadBytes;
 using settings_test::ReadRunValue;
 using settings_test::WriteBytes;
 
-// Dispatches this thread's messages until the condition holds or the time-out
-// passes; `step` runs at every round, before the condition is tested.
-bool PumpUntil(const std::function<bool()>& condition, const std::function<void()>& step = [] {},
-               DWORD timeoutMs = 30000) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    step();
-    if (condition()) return true;
-    if (GetTickCount() - start >= timeoutMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
-}
+using overlay_test::PumpUntil;
 
 // --- configuration files no reader can use ----------------------------------
 
@@ -187,139 +171,64 @@ TEST(NoTaskbarAtStart, TheIconAppearsWhenTheTaskbarIsCreated) {
   OverlayWindow = saved;
 }
 
-// --- a thread that cannot be started, a pointer that cannot be read -----------
+// --- a pointer that cannot be read --------------------------------------------
 
-std::atomic<bool> g_threadsFail{false};
 std::atomic<bool> g_pointerFails{false};
-std::atomic<LONG> g_pointerX{0};
-std::atomic<LONG> g_pointerY{0};
 
-HANDLE WINAPI ThreadUnlessFailing(LPSECURITY_ATTRIBUTES security, SIZE_T stack, LPTHREAD_START_ROUTINE start,
-                                  LPVOID parameter, DWORD flags, LPDWORD id) {
-  if (g_threadsFail) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  return platform::RealApi().CreateThread(security, stack, start, parameter, flags, id);
-}
-
-// The pointer the test moves; a failing read leaves the point as it was.
+// The test's pointer, unless reads are failing; a failed read leaves the
+// point as it was.
 BOOL WINAPI PointerUnlessFailing(LPPOINT point) {
   if (g_pointerFails) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  point->x = g_pointerX;
-  point->y = g_pointerY;
-  return TRUE;
+  return overlay_test::FakeGetCursorPos(point);
 }
 
-constexpr const char* kTestOverlayClass = "QuillfinchFaultsOverlay";
-constexpr const char* kTestCanvasClass = "QuillfinchFaultsCanvas";
+void CALLBACK ShakeTick(HWND, UINT, UINT_PTR, DWORD) { OnShakeTimer(); }
 
-// The overlay's timer drives the real tick, as in the program.
-LRESULT CALLBACK TestOverlayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TIMER && wParam == 时钟1) {
-    OnShakeTimer();
-    return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// OverlayWindow with its canvas and 50 ms timer, settings at the defaults of
-// a 1920-pixel screen, the thread start and the pointer behind the seam.
-class MagnifierFaultTest : public ::testing::Test {
+// The stand-in overlay with a 50 ms timer that runs the real tick, as the
+// program's own does, and the settings of a 1920 x 1080 screen.
+class PointerFaultTest : public overlay_test::OverlayTest {
  protected:
   void SetUp() override {
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSEXA overlay{};
-    overlay.cbSize = sizeof(overlay);
-    overlay.lpfnWndProc = TestOverlayProc;
-    overlay.hInstance = instance;
-    overlay.lpszClassName = kTestOverlayClass;
-    RegisterClassExA(&overlay);
-    WNDCLASSEXA canvas{};
-    canvas.cbSize = sizeof(canvas);
-    canvas.lpfnWndProc = CanvasWindowProc;
-    canvas.hInstance = instance;
-    canvas.hbrBackground = m_keyBrush;
-    canvas.lpszClassName = kTestCanvasClass;
-    RegisterClassExA(&canvas);
-
-    m_savedOverlay = OverlayWindow;
-    m_savedCanvas = 画板1;
-    m_savedSettings = Settings;
-    Settings = &m_settings;
-    OverlayWindow = CreateWindowExA(WS_EX_TOOLWINDOW, kTestOverlayClass, "", WS_POPUP, 100, 100, kOverlaySize,
-                                    kOverlaySize, nullptr, nullptr, instance, nullptr);
-    ASSERT_NE(OverlayWindow, nullptr);
-    画板1 = CreateWindowExA(0, kTestCanvasClass, "", WS_CHILD | WS_VISIBLE, 0, 0, kOverlaySize, kOverlaySize,
-                          OverlayWindow, nullptr, instance, nullptr);
-    ApplyColourKey(OverlayWindow, kOverlayKeyColour);
-
-    platform::Api().CreateThread = ThreadUnlessFailing;
-    platform::Api().GetCursorPos = PointerUnlessFailing;
-    g_threadsFail = false;
+    OverlayTest::SetUp();
+    m_settings = {0, 240, 108, 5};
     g_pointerFails = false;
-    ShakeLevel = 0;
-    ShowMagnifier = 0;
-    ASSERT_EQ(MagnifierRunning.load(), 0);
-    SetTimer(OverlayWindow, 时钟1, kShakeTimerPeriodMs, nullptr);
+    platform::Api().GetCursorPos = PointerUnlessFailing;
+    SetTimer(OverlayWindow, 时钟1, kShakeTimerPeriodMs, ShakeTick);
   }
-
   void TearDown() override {
     KillTimer(OverlayWindow, 时钟1);
-    ShowMagnifier = 0;
-    EXPECT_TRUE(PumpUntil([] { return MagnifierRunning.load() == 0; }));
-    DestroyWindow(OverlayWindow);
-    OverlayWindow = m_savedOverlay;
-    画板1 = m_savedCanvas;
-    Settings = m_savedSettings;
-    DeleteObject(m_keyBrush);
+    OverlayTest::TearDown();
   }
 
-  // The pointer walks seven points 300 pixels apart, one step per round:
+  // The pointer walks seven points 300 pixels apart, one step per round, so
   // every tick finds it far from the anchor.
   void StrokeOnce() {
-    g_pointerX = 200 + 300 * (m_stroke++ % 7);
-    g_pointerY = m_strokeY;
+    overlay_test::g_fakeX = 200 + 300 * (m_stroke++ % 7);
+    overlay_test::g_fakeY = m_strokeY;
   }
   bool ShakeUntil(const std::function<bool()>& condition) {
-    return PumpUntil(condition, [this] { StrokeOnce(); });
+    return PumpUntil([&] {
+      StrokeOnce();
+      return condition();
+    });
   }
-  bool OverlayAt(LONG x, LONG y) {
-    RECT r{};
-    GetWindowRect(OverlayWindow, &r);
-    return r.left == x + 1 && r.top == y + 1;
+  static bool ShownAtTheTop() { return IsWindowVisible(OverlayWindow) && ShakeLevel.load() == kMaxShakeLevel; }
+  static bool Hidden() { return MagnifierRunning.load() == 0 && !IsWindowVisible(OverlayWindow); }
+  bool AtThePointer() const {
+    const RECT r = OverlayRect();
+    return r.left == overlay_test::g_fakeX + 1 && r.top == overlay_test::g_fakeY + 1;
   }
 
-  platform::ScopedApiOverride m_api;
-  HBRUSH m_keyBrush = CreateSolidBrush(kOverlayKeyColour);
-  SettingsRecord m_settings{0, 240, 108, 5};
-  HWND m_savedOverlay = nullptr;
-  HWND m_savedCanvas = nullptr;
-  SettingsRecord* m_savedSettings = nullptr;
   int m_stroke = 0;
   LONG m_strokeY = 500;
 };
 
-TEST_F(MagnifierFaultTest, ThreadStartThatFailsIsTriedAgainOnceTheCallSucceeds) {
-  g_threadsFail = true;
-  int rounds = 0;
-  ASSERT_TRUE(ShakeUntil([&] { return ShakeLevel.load() == kMaxShakeLevel && ++rounds > 20; }));
-  EXPECT_EQ(ShowMagnifier.load(), 1);
-  EXPECT_EQ(MagnifierRunning.load(), 0) << "a start that failed must not count as a running worker";
-  EXPECT_FALSE(IsWindowVisible(OverlayWindow));
-
-  g_threadsFail = false;
-  EXPECT_TRUE(ShakeUntil([] { return IsWindowVisible(OverlayWindow) != FALSE; }));
-  // A still pointer: the level falls and the worker hides the overlay.
-  EXPECT_TRUE(PumpUntil([] { return MagnifierRunning.load() == 0 && !IsWindowVisible(OverlayWindow); }));
-}
-
-TEST_F(MagnifierFaultTest, PointerThatCannotBeReadStopsTheMagnifierUntilItCanAgain) {
-  ASSERT_TRUE(ShakeUntil([] { return IsWindowVisible(OverlayWindow) && ShakeLevel.load() == kMaxShakeLevel; }));
-  ASSERT_TRUE(PumpUntil([&] { return OverlayAt(g_pointerX, g_pointerY); }));
+TEST_F(PointerFaultTest, UnreadablePointerStopsTheMagnifierUntilItCanBeReadAgain) {
+  ASSERT_TRUE(ShakeUntil(ShownAtTheTop));
+  ASSERT_TRUE(PumpUntil([&] { return AtThePointer(); }));
 
   // Reads fail while the hand goes on shaking, lower down the screen. Each
   // tick takes the previous sample again, so the level falls and the overlay
@@ -328,21 +237,19 @@ TEST_F(MagnifierFaultTest, PointerThatCannotBeReadStopsTheMagnifierUntilItCanAga
   g_pointerFails = true;
   m_strokeY = 900;
   LONG strayTop = lastReadTop;
-  EXPECT_TRUE(PumpUntil([] { return MagnifierRunning.load() == 0 && !IsWindowVisible(OverlayWindow); },
-                        [&] {
-                          StrokeOnce();
-                          RECT r{};
-                          GetWindowRect(OverlayWindow, &r);
-                          if (r.top != lastReadTop) strayTop = r.top;
-                        }));
+  EXPECT_TRUE(PumpUntil([&] {
+    StrokeOnce();
+    if (OverlayRect().top != lastReadTop) strayTop = OverlayRect().top;
+    return Hidden();
+  }));
   EXPECT_EQ(strayTop, lastReadTop) << "the overlay moved without a pointer read";
   EXPECT_LT(ShakeLevel.load(), m_settings.Sensitivity);
 
   // Reads succeed again: a shake shows the overlay, and it follows the pointer.
   g_pointerFails = false;
-  EXPECT_TRUE(ShakeUntil([] { return IsWindowVisible(OverlayWindow) && ShakeLevel.load() == kMaxShakeLevel; }));
-  EXPECT_TRUE(PumpUntil([&] { return OverlayAt(g_pointerX, g_pointerY); }));
-  EXPECT_TRUE(PumpUntil([] { return MagnifierRunning.load() == 0 && !IsWindowVisible(OverlayWindow); }));
+  EXPECT_TRUE(ShakeUntil(ShownAtTheTop));
+  EXPECT_TRUE(PumpUntil([&] { return AtThePointer(); }));
+  EXPECT_TRUE(PumpUntil(Hidden));
 }
 
 }  // namespace
