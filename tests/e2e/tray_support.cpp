@@ -68,10 +68,14 @@ BOOL CALLBACK CollectChild(HWND child, LPARAM lParam) {
   return TRUE;
 }
 
-void SendMouse(DWORD flags) {
+// Every event carries the position itself: a button event alone would be
+// taken wherever the system still believes the pointer to be.
+void SendMouse(int x, int y, DWORD flags) {
   INPUT input{};
   input.type = INPUT_MOUSE;
-  input.mi.dwFlags = flags;
+  input.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+  input.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
   SendInput(1, &input, sizeof(input));
 }
 
@@ -159,12 +163,18 @@ std::string ShellTooltipShowing() {
 }
 
 void ClickAt(int x, int y, Button button, int clicks) {
-  MovePointer(x, y);
+  SendMouse(x, y, 0);
+  // The pointer must have arrived before the button goes down, or the click
+  // lands where it was (over the icon instead of the menu entry).
+  WaitFor([&] {
+    const POINT p = PointerPosition();
+    return p.x == x && p.y == y;
+  });
   const DWORD down = button == Button::Left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
   const DWORD up = button == Button::Left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
   for (int i = 0; i < clicks; ++i) {
-    SendMouse(down);
-    SendMouse(up);
+    SendMouse(x, y, down);
+    SendMouse(x, y, up);
   }
 }
 
