@@ -8,6 +8,7 @@
 namespace overlay_test {
 
 std::atomic<int> g_cursorInfoCalls{0};
+std::atomic<HCURSOR> g_lastCursorSeen{nullptr};
 std::atomic<DWORD> g_cursorFlagsOverride{0};
 std::atomic<LONG> g_fakeX{0};
 std::atomic<LONG> g_fakeY{0};
@@ -67,6 +68,7 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
 BOOL WINAPI CountingGetCursorInfo(PCURSORINFO info) {
   ++g_cursorInfoCalls;
   const BOOL ok = platform::RealApi().GetCursorInfo(info);
+  g_lastCursorSeen = info->hCursor;
   const DWORD flags = g_cursorFlagsOverride.load();
   if (flags != 0) info->flags = flags;
   return ok;

@@ -35,6 +35,7 @@ struct ShowRecord {
 // GetCursorInfo through the seam: counts the worker's passes and can report
 // the cursor as suppressed; the rest comes from the real call.
 extern std::atomic<int> g_cursorInfoCalls;
+extern std::atomic<HCURSOR> g_lastCursorSeen;  // by the worker's last pass
 extern std::atomic<DWORD> g_cursorFlagsOverride;  // 0: no override
 BOOL WINAPI CountingGetCursorInfo(PCURSORINFO info);
 

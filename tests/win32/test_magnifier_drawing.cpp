@@ -14,6 +14,7 @@
 #include "magnifier/magnifier.h"
 #include "magnifier/shake_state.h"
 #include "magnifier/shake_timer.h"
+#include "tests/common/square_image.h"
 #include "tests/win32/overlay_fixture.h"
 
 namespace {
@@ -23,7 +24,7 @@ using overlay_test::PumpUntil;
 
 constexpr COLORREF kBeneath = RGB(30, 110, 190);
 constexpr COLORREF kMarker = RGB(0, 200, 0);
-constexpr int kSide = 256;
+constexpr int kSide = test_support::SquareImage::kSide;
 
 // The pointer over each of the two windows beneath; the overlay then lies
 // wholly over the same window.
@@ -33,61 +34,14 @@ constexpr POINT kOverArrow = {900, 300};
 // 256 x 256 pixels, as COLORREFs, row by row from the top.
 using Image = std::vector<COLORREF>;
 
-class Dib {
- public:
-  Dib() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = kSide;
-    info.bmiHeader.biHeight = -kSide;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    m_dc = CreateCompatibleDC(nullptr);
-    m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-    m_old = SelectObject(m_dc, m_bitmap);
-  }
-  ~Dib() {
-    SelectObject(m_dc, m_old);
-    DeleteObject(m_bitmap);
-    DeleteDC(m_dc);
-  }
-  Dib(const Dib&) = delete;
-  Dib& operator=(const Dib&) = delete;
-
-  HDC dc() const { return m_dc; }
-  Image Pixels() const {
-    GdiFlush();
-    Image out(kSide * kSide);
-    for (size_t i = 0; i < out.size(); ++i) {
-      const uint32_t v = m_bits[i];
-      out[i] = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    }
-    return out;
-  }
-
- private:
-  HDC m_dc = nullptr;
-  HBITMAP m_bitmap = nullptr;
-  HGDIOBJ m_old = nullptr;
-  uint32_t* m_bits = nullptr;
-};
-
-void Fill(HDC dc, const RECT& r, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
 // What the overlay should show: the cursor drawn at `side` on the key colour,
 // with the key colour letting the window beneath through.
 Image Expected(HCURSOR cursor, int side, const RECT* marker = nullptr) {
-  Dib dib;
-  const RECT all{0, 0, kSide, kSide};
-  Fill(dib.dc(), all, kOverlayKeyColour);
-  if (side > 0) DrawIconEx(dib.dc(), 0, 0, cursor, side, side, 0, nullptr, DI_NORMAL);
-  if (marker) Fill(dib.dc(), *marker, kMarker);
-  Image image = dib.Pixels();
+  test_support::SquareImage drawn;
+  drawn.Fill(kOverlayKeyColour);
+  if (side > 0) DrawIconEx(drawn.dc(), 0, 0, cursor, side, side, 0, nullptr, DI_NORMAL);
+  if (marker) drawn.Fill(*marker, kMarker);
+  Image image = drawn.Pixels();
   for (COLORREF& c : image) {
     if (c == kOverlayKeyColour) c = kBeneath;
   }
@@ -95,11 +49,9 @@ Image Expected(HCURSOR cursor, int side, const RECT* marker = nullptr) {
 }
 
 Image ScreenAt(const RECT& r) {
-  Dib dib;
-  HDC screen = GetDC(nullptr);
-  BitBlt(dib.dc(), 0, 0, kSide, kSide, screen, r.left, r.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  return dib.Pixels();
+  test_support::SquareImage screen;
+  screen.CopyScreen(r.left, r.top);
+  return screen.Pixels();
 }
 
 // Empty when the two agree; otherwise how and where they first differ.
@@ -167,22 +119,6 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
     })) << "the window beneath never set its cursor";
   }
 
-  // Starts the worker as a tick would, then sets the level once the window
-  // has settled at the pointer. The canvas has no back buffer: the repaint
-  // that follows the show may come after the first pass has drawn and erase
-  // it, so the image to look at is the one of a later change of level.
-  void Show(int32_t level) {
-    ShakeLevel = level == 1 ? 2 : 1;
-    ShowMagnifier = 1;
-    StartMagnifier();
-    POINT p{};
-    GetCursorPos(&p);
-    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(OverlayWindow) && OverlayAtPointer(p); }));
-    ASSERT_TRUE(PumpUntil([&] { return !GetUpdateRect(画板1, nullptr, FALSE); }));
-    LetPassesGoBy(2);
-    ShakeLevel = level;
-  }
-
   bool OverlayAtPointer(POINT p) {
     const RECT r = OverlayRect();
     return r.left == p.x + 1 && r.top == p.y + 1 && r.right - r.left == kSide && r.bottom - r.top == kSide;
@@ -197,14 +133,35 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
       last = Difference(want, ScreenAt(OverlayRect()));
       return last.empty();
     });
-    EXPECT_TRUE(shown) << what << ": " << last;
+    EXPECT_TRUE(shown) << what << ": " << last << CursorsSeen();
   }
 
-  // The pointer over the hand window and the magnifier showing at this level.
+  // The pointer over the hand window and the magnifier showing at this
+  // level. The worker starts as a tick would start it; the level is set once
+  // the window has settled at the pointer. The canvas has no back buffer: the
+  // repaint that follows the show may come after the first pass has drawn and
+  // erase it, so the image to look at is the one of a later change of level.
   void ShowHandAt(int32_t level) {
     PointTo(kOverHand);
-    Show(level);
+    ShakeLevel = level == 1 ? 2 : 1;
+    ShowMagnifier = 1;
+    StartMagnifier();
+    ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(OverlayWindow) && OverlayAtPointer(kOverHand); }));
+    ASSERT_TRUE(PumpUntil([&] { return !GetUpdateRect(画板1, nullptr, FALSE); }));
+    LetPassesGoBy(2);
+    // The worker draws the cursor the pointer has when the level changes.
+    PointTo(kOverHand);
+    ShakeLevel = level;
     ExpectShown(kOverHand, Expected(m_hand, 16 * level), "the hand, first shown");
+  }
+
+  std::string CursorsSeen() const {
+    CURSORINFO info{};
+    info.cbSize = sizeof(info);
+    platform::RealApi().GetCursorInfo(&info);
+    auto name = [&](HCURSOR c) { return c == m_hand ? "hand" : c == m_arrow ? "arrow" : "another"; };
+    return std::string("; the worker last saw the ") + name(overlay_test::g_lastCursorSeen.load()) +
+           ", the pointer now has the " + name(info.hCursor);
   }
 
   // Lets the worker make a few more passes.
@@ -245,7 +202,9 @@ TEST_F(MagnifierDrawingTest, UnchangedCursorAndLevelLeaveTheCanvasAlone) {
   const RECT marker{200, 200, 240, 240};
   {
     HDC dc = GetDC(画板1);
-    Fill(dc, marker, kMarker);
+    HBRUSH brush = CreateSolidBrush(kMarker);
+    FillRect(dc, &marker, brush);
+    DeleteObject(brush);
     ReleaseDC(画板1, dc);
   }
   LetPassesGoBy(10);
@@ -253,6 +212,14 @@ TEST_F(MagnifierDrawingTest, UnchangedCursorAndLevelLeaveTheCanvasAlone) {
 
   ShakeLevel = 6;
   ExpectShown(kOverHand, Expected(m_hand, 96), "a new level clears and redraws");
+}
+
+TEST_F(MagnifierDrawingTest, FollowingThePointerKeepsTheImage) {
+  ShowHandAt(6);
+  for (POINT p : {POINT{kOverHand.x + 40, kOverHand.y + 20}, POINT{kOverHand.x - 30, kOverHand.y + 50}}) {
+    SetCursorPos(p.x, p.y);
+    ExpectShown(p, Expected(m_hand, 96), "moved without a redraw");
+  }
 }
 
 TEST_F(MagnifierDrawingTest, RepaintOfTheCanvasLeavesItTransparentUntilTheNextRedraw) {

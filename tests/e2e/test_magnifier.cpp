@@ -1,0 +1,152 @@
+// The magnifier seen from outside with the real pointer: shaking shows the
+// overlay at the pointer, it follows, calm hides it, a later shake shows it
+// again; over a window of the program the enlarged cursor is on the screen.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "tests/e2e/driver.h"
+#include "tests/e2e/shake_support.h"
+
+namespace {
+
+constexpr const char* kOverlayClass = "QuillfinchOverlay";
+
+std::string TestFolderName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(info->test_suite_name()) + "_" + info->name();
+}
+
+bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
+
+class MagnifierTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    e2e::DeleteRunValue();
+    // Away from where the strokes go, so that the rest between tests is calm.
+    e2e::MovePointer(150, 150);
+  }
+
+  // Starts a copy with these trigger distances and waits for the end of its
+  // start-up (the colour key is in place by then).
+  HWND StartCopy(e2e::ProgramUnderTest& program, int xTrigger, int yTrigger) {
+    program.WriteIni(e2e::IniText(0, xTrigger, yTrigger));
+    if (!program.Start()) return nullptr;
+    HWND overlay = program.WaitForOverlay();
+    if (!overlay) return nullptr;
+    e2e::WaitFor([&] { return (GetWindowLongA(overlay, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; });
+    return overlay;
+  }
+};
+
+// Six places, each further than 100 pixels from every other on x or on y,
+// never lying inside an overlay left at the place before.
+std::vector<POINT> StrokesBeyond100() {
+  return {{600, 300}, {900, 500}, {600, 700}, {900, 300}, {600, 500}, {900, 700}};
+}
+
+TEST_F(MagnifierTest, ShakingShowsTheOverlayAtThePointerWhichFollowsAndCalmHidesIt) {
+  e2e::ProgramUnderTest program(TestFolderName());
+  HWND overlay = StartCopy(program, 100, 100);
+  ASSERT_NE(overlay, nullptr);
+  // The pointer rests: nothing shows.
+  EXPECT_FALSE(Visible(overlay));
+
+  // Three strokes, so at most four triggering ticks (the first tick may
+  // still see the pointer's move to its resting place): below the
+  // sensitivity of 5 whatever the timing.
+  e2e::Shaker fewStrokes(StrokesBeyond100());
+  fewStrokes.ShakeUntil([&] { return fewStrokes.Strokes() >= 3; });
+  EXPECT_FALSE(Visible(overlay)) << "shown after three strokes";
+
+  e2e::Shaker shake(StrokesBeyond100());
+  ASSERT_TRUE(shake.ShakeUntil([&] { return Visible(overlay); })) << "shaking did not show the overlay";
+
+  // While the shake goes on the window sits at the pointer + (1, 1), 256 x
+  // 256, wherever the strokes take it.
+  std::set<std::pair<LONG, LONG>> followed;
+  EXPECT_TRUE(shake.ShakeUntil([&] {
+    const POINT p = e2e::PointerPosition();
+    if (Visible(overlay) && e2e::OverlayAt(overlay, p)) followed.insert({p.x, p.y});
+    return followed.size() >= 4;
+  })) << "followed the pointer to " << followed.size() << " places";
+
+  // Calm: the pointer stays where it is and the overlay goes.
+  EXPECT_TRUE(e2e::WaitFor([&] { return !Visible(overlay); })) << "still shown with a calm mouse";
+  EXPECT_TRUE(program.Running());
+
+  // A later shake shows it again, at the pointer.
+  EXPECT_TRUE(shake.ShakeUntil([&] { return Visible(overlay) && e2e::OverlayAt(overlay, e2e::PointerPosition()); }))
+      << "a second shake did not show the overlay";
+  EXPECT_TRUE(e2e::WaitFor([&] { return !Visible(overlay); }));
+
+  ASSERT_TRUE(PostMessageA(overlay, WM_CLOSE, 0, 0));
+  DWORD code = 1234;
+  ASSERT_TRUE(program.WaitForExit(&code));
+  EXPECT_EQ(code, 0u);
+}
+
+// The message box of a second copy is a window of that copy: over it, the
+// copy's magnifier can draw the cursor, and the screen must show it.
+TEST_F(MagnifierTest, OverAWindowOfTheProgramTheScreenShowsTheEnlargedCursor) {
+  // The first copy only makes the second show its box; distances no stroke
+  // exceeds keep its own magnifier out of the picture.
+  e2e::ProgramUnderTest first(TestFolderName() + "_First");
+  ASSERT_NE(StartCopy(first, 5000, 5000), nullptr);
+
+  e2e::ProgramUnderTest second(TestFolderName() + "_Second");
+  // Short distances: the strokes must stay inside the box.
+  second.WriteIni(e2e::IniText(0, 40, 20));
+  ASSERT_TRUE(second.Start());
+  HWND box = nullptr;
+  ASSERT_TRUE(e2e::WaitFor([&] {
+    for (HWND w : e2e::TopLevelWindowsOf(second.Pid(), "#32770")) {
+      if (Visible(w)) box = w;
+    }
+    return box != nullptr;
+  })) << "the second copy showed no message box";
+  HWND overlay = second.FindWindowOfClass(kOverlayClass);
+  ASSERT_NE(overlay, nullptr);
+
+  // Places on the box's last row and last column: the overlay at the pointer
+  // + (1, 1) then lies wholly beside the box, so it does not matter which of
+  // the two the window manager keeps on top. Any two differ by more than the
+  // distances on one axis, and x never grows together with y, so the pointer
+  // does not land on the overlay it has just left. Two strokes per tick, so
+  // that every tick sees a new place and the level stays at its ceiling.
+  RECT r{};
+  GetWindowRect(box, &r);
+  ASSERT_GT(r.right - r.left, 13 + 40);
+  ASSERT_GT(r.bottom - r.top, 13 + 20);
+  const LONG left = r.left + 12, lastColumn = r.right - 1, top = r.top + 12, lastRow = r.bottom - 1;
+  e2e::Shaker shake({{left, lastRow}, {lastColumn, lastRow}, {lastColumn, top}}, 25);
+
+  // The box's cursor is the system arrow; once the shake holds the level at
+  // 20 the image is 320 pixels, of which the canvas shows 256.
+  HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  std::string last = "the overlay never showed at the pointer";
+  const bool shown = shake.ShakeUntil([&] {
+    const POINT p = e2e::PointerPosition();
+    if (!Visible(overlay) || !e2e::OverlayAt(overlay, p)) return false;
+    RECT o{};
+    GetWindowRect(overlay, &o);
+    last = e2e::EnlargedCursorDifference(o, arrow, 320);
+    return last.empty();
+  });
+  EXPECT_TRUE(shown) << last;
+  if (shown) e2e::SaveScreenshot("magnifier");
+
+  ASSERT_TRUE(PostMessageA(box, WM_COMMAND, IDOK, 0));
+  DWORD code = 1234;
+  EXPECT_TRUE(second.WaitForExit(&code));
+  EXPECT_EQ(code, 0u);
+  HWND firstOverlay = first.FindWindowOfClass(kOverlayClass);
+  ASSERT_TRUE(PostMessageA(firstOverlay, WM_CLOSE, 0, 0));
+  EXPECT_TRUE(first.WaitForExit(&code));
+}
+
+}  // namespace
