@@ -9,12 +9,12 @@
 #include <shellapi.h>
 
 #include <cstdint>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/shake_support.h"
 
 namespace {
 
@@ -98,22 +98,13 @@ class BrokenIniStart : public ::testing::TestWithParam<BrokenIni> {
   void SetUp() override { e2e::DeleteRunValue(); }
   void TearDown() override { e2e::DeleteRunValue(); }
 
-  // Moves the pointer to the next point of a stroke pattern at every poll
-  // until the condition holds; what the program shows meanwhile is recorded.
-  bool StrokeUntil(const std::vector<int>& xs, const std::function<bool()>& done) {
-    std::size_t next = 0;
-    return e2e::WaitFor(
-        [&] {
-          e2e::MovePointer(xs[next++ % xs.size()], m_y);
-          for (const std::string& window : WindowsShown(m_program->Pid(), m_overlay)) m_shown.push_back(window);
-          return done();
-        },
-        e2e::kDefaultTimeoutMs, 15);
+  // Records what the program shows besides the overlay.
+  void NoteWindowsShown() {
+    for (const std::string& window : WindowsShown(m_program->Pid(), m_overlay)) m_shown.push_back(window);
   }
 
   e2e::ProgramUnderTest* m_program = nullptr;
   HWND m_overlay = nullptr;
-  int m_y = 0;
   std::vector<std::string> m_shown;
 };
 
@@ -132,7 +123,7 @@ TEST_P(BrokenIniStart, RunsOnTheDefaultsAndShowsNothing) {
   // The icon is added after the first-run window would have closed: once it
   // is there, start-up has gone past every point that could show something.
   ASSERT_TRUE(e2e::WaitFor([&] {
-    for (const std::string& window : WindowsShown(program.Pid(), m_overlay)) m_shown.push_back(window);
+    NoteWindowsShown();
     return TrayIconRegistered(m_overlay) || !program.Running();
   }));
   ASSERT_TRUE(program.Running()) << "the program ended during start-up";
@@ -142,29 +133,33 @@ TEST_P(BrokenIniStart, RunsOnTheDefaultsAndShowsNothing) {
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int defaultX = width / 8;
   const int centre = width / 2;
-  m_y = GetSystemMetrics(SM_CYSCREEN) / 2;
+  const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
+  constexpr DWORD kStrokeMs = 20;
 
   // Within 0.8 of the default distance of each other: after the very first
   // sample (measured from 0, 0) no sample triggers, so the level never nears
   // the sensitivity. A distance read as 50 or 40 from the file would show it.
   const int narrow = defaultX * 8 / 10;
-  const std::vector<int> narrowStrokes = {centre, centre + narrow / 2, centre + narrow, centre + narrow / 4,
-                                          centre + narrow * 3 / 4};
-  int strokes = 0;
+  e2e::Shaker narrowShake({{centre, y}, {centre + narrow / 2, y}, {centre + narrow, y}, {centre + narrow / 4, y},
+                           {centre + narrow * 3 / 4, y}},
+                          kStrokeMs);
   bool shownWhileNarrow = false;
-  StrokeUntil(narrowStrokes, [&] {
+  narrowShake.ShakeUntil([&] {
+    NoteWindowsShown();
     shownWhileNarrow = shownWhileNarrow || IsWindowVisible(m_overlay);
-    return ++strokes >= 150;
+    return narrowShake.Strokes() >= 120;
   });
   EXPECT_FALSE(shownWhileNarrow) << "strokes shorter than width / 8 showed the magnifier";
 
-  // Seven points, 1.1 default distances apart, walked in a circle: two ticks
-  // see the same point only when a multiple of seven strokes lies between
-  // them, so nearly every tick triggers.
-  std::vector<int> wideStrokes;
-  for (int k = -3; k <= 3; ++k) wideStrokes.push_back(centre + k * defaultX * 11 / 10);
-  EXPECT_TRUE(StrokeUntil(wideStrokes, [&] { return IsWindowVisible(m_overlay) != FALSE; }))
-      << "strokes longer than width / 8 did not show the magnifier";
+  // Seven points, 1.1 default distances apart, walked in a circle: every
+  // tick that sees a new point triggers.
+  std::vector<POINT> wide;
+  for (int k = -3; k <= 3; ++k) wide.push_back({centre + k * defaultX * 11 / 10, y});
+  e2e::Shaker wideShake(wide, kStrokeMs);
+  EXPECT_TRUE(wideShake.ShakeUntil([&] {
+    NoteWindowsShown();
+    return IsWindowVisible(m_overlay) != FALSE;
+  })) << "strokes longer than width / 8 did not show the magnifier";
   // A still pointer lets the level fall and the worker hide the overlay.
   EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowVisible(m_overlay); }));
 
