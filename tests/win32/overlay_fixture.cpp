@@ -9,7 +9,7 @@ namespace overlay_test {
 
 std::atomic<int> g_cursorInfoCalls{0};
 std::atomic<HCURSOR> g_lastCursorSeen{nullptr};
-std::atomic<DWORD> g_cursorFlagsOverride{0};
+std::atomic<DWORD> g_cursorFlagsOverride{kRealCursorFlags};
 std::atomic<LONG> g_fakeX{0};
 std::atomic<LONG> g_fakeY{0};
 
@@ -70,7 +70,7 @@ BOOL WINAPI CountingGetCursorInfo(PCURSORINFO info) {
   const BOOL ok = platform::RealApi().GetCursorInfo(info);
   g_lastCursorSeen = info->hCursor;
   const DWORD flags = g_cursorFlagsOverride.load();
-  if (flags != 0) info->flags = flags;
+  if (flags != kRealCursorFlags) info->flags = flags;
   return ok;
 }
 
@@ -87,7 +87,7 @@ void OverlayTest::SetUp() {
   m_savedSettings = Settings;
   Settings = &m_settings;
   g_cursorInfoCalls = 0;
-  g_cursorFlagsOverride = 0;
+  g_cursorFlagsOverride = kRealCursorFlags;
   platform::Api().GetCursorInfo = CountingGetCursorInfo;
 
   OverlayWindow = CreateWindowExA(WS_EX_TOOLWINDOW, kTestOverlayClass, "", WS_POPUP, 832, 412, 256, 256, nullptr,

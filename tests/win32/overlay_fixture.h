@@ -36,7 +36,8 @@ struct ShowRecord {
 // the cursor as suppressed; the rest comes from the real call.
 extern std::atomic<int> g_cursorInfoCalls;
 extern std::atomic<HCURSOR> g_lastCursorSeen;  // by the worker's last pass
-extern std::atomic<DWORD> g_cursorFlagsOverride;  // 0: no override
+constexpr DWORD kRealCursorFlags = 0xFFFFFFFF;
+extern std::atomic<DWORD> g_cursorFlagsOverride;  // kRealCursorFlags: as the call gives them
 BOOL WINAPI CountingGetCursorInfo(PCURSORINFO info);
 
 // A pointer that only the test moves, for both threads.

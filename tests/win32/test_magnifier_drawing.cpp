@@ -105,6 +105,17 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
     return window;
   }
 
+  // Whether the pointer is at p; if not, moves it there again. Under Wine the
+  // X server takes the moves asynchronously, and an older position can come
+  // back after a newer one.
+  static bool PointerHeldAt(POINT p) {
+    POINT now{};
+    GetCursorPos(&now);
+    if (now.x == p.x && now.y == p.y) return true;
+    SetCursorPos(p.x, p.y);
+    return false;
+  }
+
   // Moves the real pointer there and waits until the window beneath has set
   // its cursor (a position the pointer already holds moves nothing, so it
   // first steps aside).
@@ -113,6 +124,7 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
     SetCursorPos(p.x, p.y);
     const HCURSOR want = p.x == kOverHand.x ? m_hand : m_arrow;
     ASSERT_TRUE(PumpUntil([&] {
+      if (!PointerHeldAt(p)) return false;
       CURSORINFO info{};
       info.cbSize = sizeof(info);
       return platform::RealApi().GetCursorInfo(&info) && info.hCursor == want;
@@ -129,7 +141,7 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
   void ExpectShown(POINT p, const Image& want, const char* what) {
     std::string last = "the overlay never reached the pointer";
     const bool shown = PumpUntil([&] {
-      if (!OverlayAtPointer(p)) return false;
+      if (!PointerHeldAt(p) || !OverlayAtPointer(p)) return false;
       last = Difference(want, ScreenAt(OverlayRect()));
       return last.empty();
     });
@@ -238,7 +250,8 @@ TEST_F(MagnifierDrawingTest, HiddenOrSuppressedCursorNeitherDrawsNorMoves) {
   ShowHandAt(5);
   const RECT before = OverlayRect();
 
-  for (DWORD flags : {DWORD{2}, DWORD{0xFFFF0000}}) {
+  // Hidden (0), suppressed (2), and a value that is neither showing nor these.
+  for (DWORD flags : {DWORD{0}, DWORD{2}, DWORD{3}}) {
     overlay_test::g_cursorFlagsOverride = flags;
     LetPassesGoBy(2);
     ShakeLevel = 10;
@@ -253,7 +266,7 @@ TEST_F(MagnifierDrawingTest, HiddenOrSuppressedCursorNeitherDrawsNorMoves) {
     ShakeLevel = 5;
   }
 
-  overlay_test::g_cursorFlagsOverride = 0;
+  overlay_test::g_cursorFlagsOverride = overlay_test::kRealCursorFlags;
   ShakeLevel = 10;
   PointTo(kOverArrow);
   ExpectShown(kOverArrow, Expected(m_arrow, 160), "showing again: follows and redraws");
