@@ -13,3 +13,7 @@ int32_t OverlayEdge(int32_t pointer) {
 }
 
 bool PauseOver(uint32_t start, uint32_t now) { return now - start > kPassPauseMs; }
+
+uint32_t PauseLeftMs(uint32_t start, uint32_t now) {
+  return PauseOver(start, now) ? 0 : kPassPauseMs + 1 - (now - start);
+}

@@ -26,3 +26,5 @@ int32_t OverlayEdge(int32_t pointer);
 // difference is taken modulo 2^32, so the pause also ends across the wrap of
 // the tick count after 49.7 days.
 bool PauseOver(uint32_t start, uint32_t now);
+// How long that pause still has to wait at `now`; 0 once it is over.
+uint32_t PauseLeftMs(uint32_t start, uint32_t now);

@@ -62,15 +62,18 @@ void DispatchOwnQueue() {
 }
 
 // Ends once the tick count has advanced by more than 10 ms. Between checks
-// it waits for a message or about a millisecond rather than spinning, so a
-// shown overlay does not keep a processor busy.
+// it waits for a message or for the rest of the pause rather than spinning,
+// so a shown overlay does not keep a processor busy.
 void PauseBetweenPasses() {
   const uint32_t start = GetTickCount();
   for (;;) {
     DispatchOwnQueue();
-    if (PauseOver(start, GetTickCount())) return;
+    const uint32_t now = GetTickCount();
+    if (PauseOver(start, now)) return;
 #if !defined(QF_SPIN_PAUSE)
-    MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    // One wait for what is left, not one per millisecond: every wake-up is
+    // a round of system calls, which made the pause cost as much as a pass.
+    MsgWaitForMultipleObjectsEx(0, nullptr, PauseLeftMs(start, now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 #endif
   }
 }

@@ -27,23 +27,29 @@ TEST(MagnifierRules, OverlayEdgeIsOnePastThePointerWithinTheLimits) {
 }
 
 TEST(MagnifierRules, PauseEndsOnceMoreThanTenTicksHavePassed) {
+  // left: what the pause still waits for, so that one wait takes it to its end.
   const struct {
     uint32_t start;
     uint32_t now;
     bool over;
+    uint32_t left;
   } cases[] = {
-      {1000, 1000, false},
-      {1000, 1010, false},
-      {1000, 1011, true},
-      {1000, 1016, true},  // the tick count moves in steps of about 16 ms on Windows
+      {1000, 1000, false, 11},
+      {1000, 1004, false, 7},
+      {1000, 1010, false, 1},
+      {1000, 1011, true, 0},
+      {1000, 1016, true, 0},  // the tick count moves in steps of about 16 ms on Windows
       // Across the wrap of the tick count.
-      {0xFFFFFFF5u, 0xFFFFFFFFu, false},
-      {0xFFFFFFF5u, 0u, true},
-      {0xFFFFFFFAu, 4u, false},
-      {0xFFFFFFFAu, 5u, true},
-      {0xFFFFFFFFu, 0x0000000Au, true},
+      {0xFFFFFFF5u, 0xFFFFFFFFu, false, 1},
+      {0xFFFFFFF5u, 0u, true, 0},
+      {0xFFFFFFFAu, 4u, false, 1},
+      {0xFFFFFFFAu, 5u, true, 0},
+      {0xFFFFFFFFu, 0x0000000Au, true, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(PauseOver(c.start, c.now), c.over) << c.start << " " << c.now;
+  for (const auto& c : cases) {
+    EXPECT_EQ(PauseOver(c.start, c.now), c.over) << c.start << " " << c.now;
+    EXPECT_EQ(PauseLeftMs(c.start, c.now), c.left) << c.start << " " << c.now;
+  }
 }
 
 }  // namespace

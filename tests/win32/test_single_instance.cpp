@@ -485,6 +485,11 @@ TEST(FindRunningCopyWindow, FindsTheVisibleWindowOfTheProcessByExeName) {
     EXPECT_EQ(FindRunningCopyWindow(ownName), nullptr);
   }
   ProbeWindow visible(true);
+  // The guard's search gives up after 100 ms of walking the z-order from the
+  // top. The desktop of a long test run holds hundreds of topmost windows
+  // (Wine's explorer keeps a tooltip for every tray icon ever added), so the
+  // probe goes to the very top, where a freshly activated window would be.
+  SetWindowPos(visible.get(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   EXPECT_EQ(FindRunningCopyWindow(ownName), visible.get());
   EXPECT_EQ(FindRunningCopyWindow("no such program.exe"), nullptr);
 }

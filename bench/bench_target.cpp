@@ -1,0 +1,235 @@
+// Programs under measurement, and the clock of the bench.
+#include "bench/bench_target.h"
+
+#include <psapi.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tests/e2e/driver.h"
+
+namespace bench {
+
+namespace {
+
+// The Linux kernel reports CPU time in clock ticks of 1/100 s.
+constexpr double kProcTicksPerSecond = 100.0;
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+double FileTimeMs(const FILETIME& t) {
+  ULARGE_INTEGER v;
+  v.LowPart = t.dwLowDateTime;
+  v.HighPart = t.dwHighDateTime;
+  return static_cast<double>(v.QuadPart) / 10000.0;
+}
+
+// "Key:   1234 kB" from /proc/<pid>/status.
+double StatusKiB(const std::string& status, const char* key) {
+  const size_t at = status.find(key);
+  if (at == std::string::npos) return -1;
+  return std::strtod(status.c_str() + at + std::strlen(key), nullptr);
+}
+
+// The first Linux process whose folder passes the test; empty when none.
+template <typename Test>
+std::string FindLinuxProcessFolder(Test test) {
+  std::string result;
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA("Z:\\proc\\*", &found);
+  if (find == INVALID_HANDLE_VALUE) return result;
+  do {
+    if (!std::isdigit(static_cast<unsigned char>(found.cFileName[0]))) continue;
+    const std::string folder = std::string("Z:\\proc\\") + found.cFileName;
+    if (test(folder)) {
+      result = folder;
+      break;
+    }
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  return result;
+}
+
+}  // namespace
+
+double NowMs() {
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+void SleepUntil(double whenMs) {
+  for (;;) {
+    const double left = whenMs - NowMs();
+    if (left <= 0) return;
+    Sleep(left > 3 ? static_cast<DWORD>(left - 2) : 0);
+  }
+}
+
+std::string WineVersion() {
+  using GetVersionFn = const char*(__cdecl*)();
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  auto get = ntdll ? reinterpret_cast<GetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")))
+                   : nullptr;
+  return get ? std::string("wine-") + get() : std::string();
+}
+
+double CpuBetween(const CpuReading& before, const CpuReading& after) {
+  // The fine figure holds only while no thread has ended or begun between
+  // the readings; otherwise the whole-process one, in 10 ms steps.
+  if (before.liveMs >= 0 && after.liveMs >= 0 && before.liveThreads == after.liveThreads) {
+    return after.liveMs - before.liveMs;
+  }
+  if (before.wholeMs < 0 || after.wholeMs < 0) return -1;
+  return after.wholeMs - before.wholeMs;
+}
+
+CpuReading ReadLinuxCpu(const std::string& procFolder) {
+  CpuReading reading;
+  // Fields 14 and 15 of /proc/<pid>/stat, utime and stime in clock ticks,
+  // which count the threads that have ended too. They are counted from the
+  // name in parentheses (which may itself hold spaces); after it come the
+  // state letter and ten numbers.
+  const std::string stat = e2e::ReadFileBytes(procFolder + "\\stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 3 >= stat.size()) return reading;
+  const char* p = stat.c_str() + close + 3;
+  double fields[12] = {};
+  for (double& field : fields) field = std::strtod(p, const_cast<char**>(&p));
+  reading.wholeMs = (fields[10] + fields[11]) * 1000.0 / kProcTicksPerSecond;
+
+  // The first field of each thread's schedstat: its time on a CPU in ns.
+  double liveNs = 0;
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((procFolder + "\\task\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return reading;
+  do {
+    if (!std::isdigit(static_cast<unsigned char>(found.cFileName[0]))) continue;
+    const std::string schedstat = e2e::ReadFileBytes(procFolder + "\\task\\" + found.cFileName + "\\schedstat");
+    if (schedstat.empty()) continue;
+    liveNs += std::strtod(schedstat.c_str(), nullptr);
+    reading.liveThreads += std::string(found.cFileName) + " ";
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  reading.liveMs = liveNs / 1e6;
+  return reading;
+}
+
+std::string WineServerProcFolder() {
+  char prefix[MAX_PATH * 2] = {};
+  if (WineVersion().empty() || !GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof(prefix))) return std::string();
+  const std::string wanted = std::string("WINEPREFIX=") + prefix + '\0';
+  return FindLinuxProcessFolder([&](const std::string& folder) {
+    return e2e::ReadFileBytes(folder + "\\cmdline").find("wineserver") != std::string::npos &&
+           e2e::ReadFileBytes(folder + "\\environ").find(wanted) != std::string::npos;
+  });
+}
+
+Target::Target(const std::string& sourceExe, const std::string& work, const std::string& folderName) {
+  CreateDirectoryA(work.c_str(), nullptr);
+  const std::string folder = work + "\\" + folderName;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const size_t slash = sourceExe.find_last_of("\\/");
+  m_exe = folder + "\\" + (slash == std::string::npos ? sourceExe : sourceExe.substr(slash + 1));
+  CopyFileA(sourceExe.c_str(), m_exe.c_str(), FALSE);
+}
+
+Target::~Target() {
+  if (Running()) {
+    TerminateProcess(m_process, 1);
+    WaitForSingleObject(m_process, 10000);
+  }
+  if (m_process) CloseHandle(m_process);
+}
+
+void Target::WriteBeside(const std::string& fileName, const std::string& bytes) const {
+  e2e::WriteFileBytes(m_exe.substr(0, m_exe.find_last_of('\\') + 1) + fileName, bytes);
+}
+
+bool Target::Start() {
+  if (m_process) CloseHandle(m_process);
+  m_process = nullptr;
+  m_procFolder.clear();
+  STARTUPINFOA si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  std::string commandLine = "\"" + m_exe + "\"";
+  const std::string folder = m_exe.substr(0, m_exe.find_last_of('\\'));
+  if (!CreateProcessA(m_exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi)) {
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  m_process = pi.hProcess;
+  m_pid = pi.dwProcessId;
+  return true;
+}
+
+bool Target::Running() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+
+bool Target::FindLinuxProcess() {
+  if (!m_procFolder.empty()) return true;
+  // Wine shows a process's Windows command line as its Linux one; the exe's
+  // path is in a folder of its own, so it names exactly one process.
+  const std::string wanted = Lower(m_exe);
+  m_procFolder = FindLinuxProcessFolder([&](const std::string& folder) {
+    std::string commandLine = e2e::ReadFileBytes(folder + "\\cmdline");
+    for (char& c : commandLine) c = c == '\0' ? ' ' : c;
+    return Lower(commandLine).find(wanted) != std::string::npos;
+  });
+  return !m_procFolder.empty();
+}
+
+CpuReading Target::ReadCpu() {
+  if (!m_process) return CpuReading();
+  if (WineVersion().empty()) {
+    CpuReading reading;
+    FILETIME created, exited, kernel, user;
+    if (GetProcessTimes(m_process, &created, &exited, &kernel, &user)) {
+      reading.wholeMs = FileTimeMs(kernel) + FileTimeMs(user);
+    }
+    return reading;
+  }
+  return FindLinuxProcess() ? ReadLinuxCpu(m_procFolder) : CpuReading();
+}
+
+MemoryFigures Target::Memory() {
+  MemoryFigures figures;
+  if (!m_process) return figures;
+  if (!WineVersion().empty() && FindLinuxProcess()) {
+    const std::string status = e2e::ReadFileBytes(m_procFolder + "\\status");
+    figures.peakKiB = StatusKiB(status, "VmHWM:");
+    figures.currentKiB = StatusKiB(status, "VmRSS:");
+    return figures;
+  }
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  if (GetProcessMemoryInfo(m_process, &counters, sizeof(counters))) {
+    figures.peakKiB = static_cast<double>(counters.PeakWorkingSetSize) / 1024.0;
+    figures.currentKiB = static_cast<double>(counters.WorkingSetSize) / 1024.0;
+  }
+  return figures;
+}
+
+HWND Target::WindowOfClass(const char* className) const {
+  if (!m_process) return nullptr;
+  const std::vector<HWND> windows = e2e::TopLevelWindowsOf(m_pid, className);
+  return windows.empty() ? nullptr : windows.front();
+}
+
+bool Target::Close(const char* className, DWORD timeoutMs) {
+  if (!Running()) return true;
+  HWND window = WindowOfClass(className);
+  if (window) PostMessageA(window, WM_CLOSE, 0, 0);
+  if (window && WaitForSingleObject(m_process, timeoutMs) == WAIT_OBJECT_0) return true;
+  TerminateProcess(m_process, 1);
+  WaitForSingleObject(m_process, 10000);
+  return false;
+}
+
+}  // namespace bench
