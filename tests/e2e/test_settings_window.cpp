@@ -1,0 +1,321 @@
+// The settings window of the running program, seen and driven from outside:
+// the first-run window, its keys, what OK, Esc, the close button and
+// "恢复默认" leave in the INI and the registry, the tray's "设置", the
+// magnifier while it is open, and many openings in a row.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "tests/e2e/driver.h"
+#include "tests/e2e/settings_window_support.h"
+
+namespace {
+
+using e2e::SettingsControlOf;
+
+std::string TestFolderName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string("SettingsWindow_") + info->name();
+}
+
+std::string LabelText(HWND window, SettingsControl label) { return e2e::WindowText(SettingsControlOf(window, label)); }
+
+int Thumb(HWND window, SettingsControl slider) { return e2e::SliderThumb(SettingsControlOf(window, slider)); }
+
+class SettingsWindowE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    e2e::DeleteRunValue();
+    ASSERT_NE(e2e::WaitForTaskbar(), nullptr);
+    e2e::ClearDeadTrayIcons();
+    ASSERT_TRUE(e2e::WaitForTrayIconCount(0)) << "another program's icon is in the tray";
+  }
+  void TearDown() override {
+    e2e::DeleteRunValue();
+    // Park the pointer where it opens nothing for the next test.
+    e2e::MovePointer(960, 400);
+  }
+
+  // Starts a copy that already has an INI and waits for its tray icon.
+  void StartWithIni(e2e::ProgramUnderTest& program, int autoStart, int x, int y) {
+    program.WriteIni(e2e::IniText(autoStart, x, y));
+    ASSERT_TRUE(program.Start());
+    ASSERT_NE(program.WaitForOverlay(), nullptr);
+    ASSERT_TRUE(e2e::WaitForTrayIconCount(1)) << "no tray icon";
+    m_icon = e2e::TrayIconsDrawn().front();
+  }
+
+  // Starts a copy without an INI: a first run, which opens the window.
+  static HWND StartFirstRun(e2e::ProgramUnderTest& program) {
+    if (!program.Start()) return nullptr;
+    return e2e::WaitForSettingsWindow(program);
+  }
+
+  HWND OpenFromTray(const e2e::ProgramUnderTest& program) {
+    if (!e2e::ChooseSettingsFromTrayMenu(program, m_icon)) return nullptr;
+    return e2e::WaitForSettingsWindow(program);
+  }
+
+  static void EndProgram(e2e::ProgramUnderTest& program) {
+    PostMessageA(program.FindWindowOfClass("QuillfinchOverlay"), WM_CLOSE, 0, 0);
+    DWORD code = 1234;
+    EXPECT_TRUE(program.WaitForExit(&code));
+    EXPECT_EQ(code, 0u);
+  }
+
+  static bool WaitUntilClosed(HWND window) {
+    return e2e::WaitFor([&] { return !IsWindow(window); });
+  }
+
+  RECT m_icon{};
+};
+
+TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersAndAddsTheIcon) {
+  ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+  ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+  e2e::ProgramUnderTest program(TestFolderName());
+  HWND window = StartFirstRun(program);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(e2e::TrayIconsDrawn().empty()) << "the tray icon came before the settings window closed";
+  // Modal: the program's other windows take no input while it is open.
+  HWND overlay = program.FindWindowOfClass("QuillfinchOverlay");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowEnabled(overlay); }));
+
+  EXPECT_EQ(e2e::WindowText(window), "Quillfinch - 设置");
+  RECT r{};
+  GetWindowRect(window, &r);
+  EXPECT_EQ(r.right - r.left, 342);
+  EXPECT_EQ(r.bottom - r.top, 261);
+  EXPECT_EQ(r.left, (1920 - 342) / 2);
+  EXPECT_EQ(r.top, (1080 - 261) / 2);
+
+  EXPECT_FALSE(e2e::IsTicked(SettingsControlOf(window, SettingsControl::选择框自动启动)));
+  HWND x = SettingsControlOf(window, SettingsControl::滑块条触发x);
+  HWND y = SettingsControlOf(window, SettingsControl::滑块条触发y);
+  EXPECT_EQ(e2e::SliderThumb(x), 240);
+  EXPECT_EQ(LabelText(window, SettingsControl::标签距离x), "240 像素");
+  EXPECT_EQ(e2e::SliderThumb(y), 108);
+  EXPECT_EQ(LabelText(window, SettingsControl::标签距离y), "108 像素");
+  EXPECT_EQ(e2e::SliderMinimum(x), 10);
+  EXPECT_EQ(e2e::SliderMaximum(x), 480);
+  EXPECT_EQ(e2e::SliderMinimum(y), 10);
+  EXPECT_EQ(e2e::SliderMaximum(y), 270);
+
+  // For the README: the window as a first start shows it.
+  e2e::MovePointer(r.right + 40, r.bottom + 40);
+  EXPECT_TRUE(e2e::SaveScreenshot("settings_window"));
+
+  SendMessageA(SettingsControlOf(window, SettingsControl::选择框自动启动), BM_CLICK, 0, 0);
+  SendMessageA(SettingsControlOf(window, SettingsControl::按钮确定), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitUntilClosed(window));
+  EXPECT_TRUE(e2e::WaitForTrayIconCount(1)) << "no tray icon after OK";
+  EXPECT_TRUE(IsWindowEnabled(overlay));
+
+  const std::string ini = e2e::ReadFileBytes(program.IniPath());
+  EXPECT_TRUE(e2e::HasIniLine(ini, "AutoStart=1")) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=240")) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=108")) << ini;
+  std::string run;
+  ASSERT_TRUE(e2e::ReadRunValue(&run));
+  // Stored with its terminating zero.
+  EXPECT_EQ(std::string(run.c_str()), "\"" + program.ExePath() + "\"");
+  EndProgram(program);
+}
+
+TEST_F(SettingsWindowE2E, KeysMoveTheSlidersWithTheLabelAndEscSavesNothing) {
+  e2e::ProgramUnderTest program(TestFolderName());
+  HWND window = StartFirstRun(program);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(e2e::WaitFor([&] { return GetForegroundWindow() == window; }));
+  const std::string iniBefore = e2e::ReadFileBytes(program.IniPath());
+  HWND x = SettingsControlOf(window, SettingsControl::滑块条触发x);
+  HWND y = SettingsControlOf(window, SettingsControl::滑块条触发y);
+  ASSERT_TRUE(e2e::WaitFor([&] { return e2e::FocusOfThreadOf(window) != nullptr; }));
+
+  // The focus starts on the check box; Tab goes on to the X slider.
+  e2e::PressKey(VK_TAB);
+  ASSERT_TRUE(e2e::WaitFor([&] { return e2e::FocusOfThreadOf(window) == x; }));
+  struct Step {
+    WORD key;
+    int position;
+  };
+  const Step steps[] = {{VK_RIGHT, 241}, {VK_NEXT, 246}, {VK_PRIOR, 241}, {VK_LEFT, 240}, {VK_LEFT, 239}};
+  for (const Step& s : steps) {
+    e2e::PressKey(s.key);
+    const std::string label = std::to_string(s.position) + " 像素";
+    EXPECT_TRUE(e2e::WaitFor([&] { return LabelText(window, SettingsControl::标签距离x) == label; }))
+        << "key " << s.key << ": " << LabelText(window, SettingsControl::标签距离x);
+    EXPECT_EQ(e2e::SliderThumb(x), s.position);
+  }
+  e2e::PressKey(VK_TAB);
+  ASSERT_TRUE(e2e::WaitFor([&] { return e2e::FocusOfThreadOf(window) == y; }));
+  e2e::PressKey(VK_NEXT);
+  EXPECT_TRUE(e2e::WaitFor([&] { return LabelText(window, SettingsControl::标签距离y) == "113 像素"; }));
+
+  e2e::PressKey(VK_ESCAPE);
+  ASSERT_TRUE(WaitUntilClosed(window));
+  EXPECT_TRUE(e2e::WaitForTrayIconCount(1)) << "no tray icon after Esc";
+  EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), iniBefore);
+  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+  EndProgram(program);
+}
+
+TEST_F(SettingsWindowE2E, CloseButtonAfterMovingSlidersSavesNothingAndTheNextOpeningShowsTheOldValues) {
+  e2e::ProgramUnderTest program(TestFolderName());
+  StartWithIni(program, 0, 300, 150);
+  const std::string iniBefore = e2e::ReadFileBytes(program.IniPath());
+  HWND window = OpenFromTray(program);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(Thumb(window, SettingsControl::滑块条触发x), 300);
+  HWND x = SettingsControlOf(window, SettingsControl::滑块条触发x);
+  PostMessageA(x, WM_KEYDOWN, VK_NEXT, 1);
+  SendMessageA(SettingsControlOf(window, SettingsControl::选择框自动启动), BM_CLICK, 0, 0);
+  ASSERT_TRUE(e2e::WaitFor([&] { return LabelText(window, SettingsControl::标签距离x) == "305 像素"; }));
+
+  // What the caption's close button sends.
+  PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_TRUE(WaitUntilClosed(window));
+  EXPECT_TRUE(program.Running()) << "closing the settings window must not end the program";
+  EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), iniBefore);
+  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+
+  window = OpenFromTray(program);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(Thumb(window, SettingsControl::滑块条触发x), 300);
+  EXPECT_EQ(LabelText(window, SettingsControl::标签距离x), "300 像素");
+  EXPECT_EQ(LabelText(window, SettingsControl::标签距离y), "150 像素");
+  EXPECT_FALSE(e2e::IsTicked(SettingsControlOf(window, SettingsControl::选择框自动启动)));
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntilClosed(window));
+  EndProgram(program);
+}
+
+TEST_F(SettingsWindowE2E, RestoreDefaultsRewritesTheIniDropsTheRegistrationAndStaysOpen) {
+  e2e::ProgramUnderTest program(TestFolderName());
+  StartWithIni(program, 1, 300, 150);
+  ASSERT_TRUE(e2e::ReadRunValue(nullptr)) << "AutoStart=1 registers at start";
+  HWND window = OpenFromTray(program);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(e2e::IsTicked(SettingsControlOf(window, SettingsControl::选择框自动启动)));
+
+  SendMessageA(SettingsControlOf(window, SettingsControl::按钮恢复默认), BM_CLICK, 0, 0);
+  EXPECT_TRUE(e2e::WaitFor([&] {
+    const std::string ini = e2e::ReadFileBytes(program.IniPath());
+    return e2e::HasIniLine(ini, "AutoStart=0") && e2e::HasIniLine(ini, "XTriggerDistance=240") &&
+           e2e::HasIniLine(ini, "YTriggerDistance=108");
+  })) << e2e::ReadFileBytes(program.IniPath());
+  EXPECT_TRUE(IsWindow(window) && IsWindowVisible(window)) << "the window stays open";
+  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+  EXPECT_FALSE(e2e::IsTicked(SettingsControlOf(window, SettingsControl::选择框自动启动)));
+  EXPECT_EQ(Thumb(window, SettingsControl::滑块条触发x), 240);
+  EXPECT_EQ(LabelText(window, SettingsControl::标签距离x), "240 像素");
+  EXPECT_EQ(LabelText(window, SettingsControl::标签距离y), "108 像素");
+
+  // Closed without OK: what the restore did stays done.
+  PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_TRUE(WaitUntilClosed(window));
+  const std::string ini = e2e::ReadFileBytes(program.IniPath());
+  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=240")) << ini;
+  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+  EndProgram(program);
+}
+
+TEST_F(SettingsWindowE2E, SettingsFromTheTrayWhileOpenBringsTheOpenWindowForward) {
+  e2e::ProgramUnderTest program(TestFolderName());
+  StartWithIni(program, 0, 240, 108);
+  HWND window = OpenFromTray(program);
+  ASSERT_NE(window, nullptr);
+  PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(e2e::WaitFor([&] { return IsIconic(window) != FALSE; }));
+
+  ASSERT_TRUE(e2e::ChooseSettingsFromTrayMenu(program, m_icon));
+  EXPECT_TRUE(e2e::WaitFor([&] { return !IsIconic(window); })) << "the open window was not restored";
+  EXPECT_EQ(e2e::TopLevelWindowsOf(program.Pid(), kSettingsWindowClass).size(), 1u);
+  EXPECT_TRUE(IsWindowVisible(window));
+
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntilClosed(window));
+  EndProgram(program);
+}
+
+TEST_F(SettingsWindowE2E, TheMagnifierShowsWhileTheFirstRunWindowIsOpen) {
+  e2e::ProgramUnderTest program(TestFolderName());
+  HWND window = StartFirstRun(program);
+  ASSERT_NE(window, nullptr);
+  HWND overlay = program.WaitForOverlay();
+  ASSERT_NE(overlay, nullptr);
+  RECT r{};
+  GetWindowRect(window, &r);
+
+  // Shake over the settings window (a window of the program itself, whose
+  // arrow cursor the magnifier can draw): round its four corners, so that
+  // whatever two of them the 50 ms ticks see lie further apart than the
+  // default trigger distances (240 across, 108 down).
+  const POINT corners[] = {{r.left + 15, r.top + 40},
+                           {r.right - 15, r.top + 40},
+                           {r.right - 15, r.bottom - 15},
+                           {r.left + 15, r.bottom - 15}};
+  ASSERT_GT(corners[1].x - corners[0].x, 240);
+  ASSERT_GT(corners[3].y - corners[0].y, 108);
+  bool shown = false;
+  bool drawn = false;
+  int step = 0;
+  e2e::WaitFor(
+      [&] {
+        const POINT at = corners[step++ % 4];
+        e2e::MovePointer(at.x, at.y);
+        if (!IsWindowVisible(overlay)) return false;
+        shown = true;
+        RECT o{};
+        GetWindowRect(overlay, &o);
+        const POINT p = e2e::PointerPosition();
+        if (o.left != p.x + 1 || o.top != p.y + 1) return false;
+        // The arrow's outline starts at its tip, the overlay's top-left.
+        const COLORREF c = e2e::ScreenPixel(o.left + 1, o.top + 2);
+        drawn = GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64;
+        return drawn;
+      },
+      e2e::kDefaultTimeoutMs, 20);
+  EXPECT_TRUE(shown) << "the magnifier never showed";
+  EXPECT_TRUE(IsWindow(window)) << "the settings window is still open";
+  EXPECT_TRUE(drawn) << "no enlarged arrow at the overlay's top-left";
+  e2e::MovePointer(r.left + 20, r.top + 60);
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntilClosed(window));
+  EndProgram(program);
+}
+
+TEST_F(SettingsWindowE2E, OpeningAndClosingTwoHundredTimesLeavesNothingBehind) {
+  e2e::ProgramUnderTest program(TestFolderName());
+  StartWithIni(program, 0, 240, 108);
+  auto cycle = [&](int i) {
+    HWND window = OpenFromTray(program);
+    ASSERT_NE(window, nullptr) << "opening " << i;
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntilClosed(window)) << "opening " << i;
+  };
+  // The first openings load the controls and fill the system's caches.
+  for (int i = 0; i < 10; ++i) {
+    cycle(i);
+    if (HasFatalFailure()) return;
+  }
+  const size_t windowsBefore = e2e::TopLevelWindowsOf(program.Pid()).size();
+  const SIZE_T bytesBefore = e2e::PrivateBytesOf(program.Pid());
+  for (int i = 10; i < 200; ++i) {
+    cycle(i);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(e2e::TopLevelWindowsOf(program.Pid()).size(), windowsBefore);
+  // Each opening makes two icons of the 128 x 128 image; 190 of them left
+  // behind would be well over 10 MB.
+  const SIZE_T bytesAfter = e2e::PrivateBytesOf(program.Pid());
+  ASSERT_NE(bytesBefore, 0u);
+  EXPECT_LT(bytesAfter, bytesBefore + 4 * 1024 * 1024) << bytesBefore << " -> " << bytesAfter;
+  EXPECT_TRUE(program.Running());
+  EndProgram(program);
+}
+
+}  // namespace

@@ -1,0 +1,543 @@
+// The settings window inside this process: its look, how it fills from and
+// writes back to Settings, its keys, the modal loop and what it leaves behind.
+// Each test opens the real window with OpenSettingsWindow and acts from a
+// timer that fires inside the window's own modal loop.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/lifecycle.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+#include "settings/settings_window.h"
+#include "tests/win32/settings_test_support.h"
+
+namespace {
+
+using settings_test::ReadBytes;
+using settings_test::WriteBytes;
+
+constexpr const char* kStandInClass = "QuillfinchTestStandIn";
+
+HWND Control(SettingsControl id) { return GetDlgItem(SettingsWindow, static_cast<int>(id)); }
+
+std::string TextOf(HWND window) {
+  char buf[512] = {};
+  GetWindowTextA(window, buf, sizeof(buf));
+  return buf;
+}
+
+int ThumbOf(SettingsControl slider) { return static_cast<int>(SendMessageA(Control(slider), TBM_GETPOS, 0, 0)); }
+
+bool IsChecked() { return SendMessageA(Control(SettingsControl::选择框自动启动), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void Click(SettingsControl button) { SendMessageA(Control(button), BM_CLICK, 0, 0); }
+
+void PressKey(SettingsControl control, WPARAM key) {
+  SendMessageA(Control(control), WM_KEYDOWN, key, 1);
+  SendMessageA(Control(control), WM_KEYUP, key, 0xC0000001);
+}
+
+std::string IniText(int autoStart, int x, int y) {
+  return "[Setting]\r\nAutoStart=" + std::to_string(autoStart) + "\r\nXTriggerDistance=" + std::to_string(x) +
+         "\r\nYTriggerDistance=" + std::to_string(y) + "\r\n";
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  const std::vector<std::string> lines = settings_test::NonBlankLines(text);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM lParam) {
+  reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(window);
+  return TRUE;
+}
+
+// The top-level windows of this thread, optionally of one class.
+std::vector<HWND> ThreadWindows(const char* className = nullptr) {
+  std::vector<HWND> all;
+  EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&all));
+  std::vector<HWND> out;
+  for (HWND window : all) {
+    char cls[64] = {};
+    GetClassNameA(window, cls, sizeof(cls));
+    if (!className || lstrcmpA(cls, className) == 0) out.push_back(window);
+  }
+  return out;
+}
+
+std::function<void()> g_body;
+
+void CALLBACK RunBody(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  std::function<void()> body;
+  body.swap(g_body);
+  if (body) body();
+}
+
+void CALLBACK Watchdog(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (SettingsWindow) {
+    ADD_FAILURE() << "the settings window was still open; closed by the watchdog";
+    DestroyWindow(SettingsWindow);
+  }
+}
+
+// A folder of its own for the INI, a local Settings record, stand-ins for
+// the program's hidden owner and overlay window.
+class SettingsWindowTest : public settings_test::ProgramFolderTest {
+ protected:
+  void SetUp() override {
+    ProgramFolderTest::SetUp();
+    m_record = SettingsRecord{0, 240, 108, 5};
+
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kStandInClass;
+    RegisterClassExA(&wc);
+    m_owner = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                              wc.hInstance, nullptr);
+    m_overlay = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "overlay", WS_POPUP, 0, 0, 10, 10, m_owner, nullptr,
+                                wc.hInstance, nullptr);
+    m_savedOwner = HiddenOwnerWindow;
+    HiddenOwnerWindow = m_owner;
+    // The overlay keeps the run going, as in the program.
+    ProgramWindowOpened();
+  }
+
+  void TearDown() override {
+    if (SettingsWindow) DestroyWindow(SettingsWindow);
+    ProgramWindowClosed();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    DestroyWindow(m_overlay);
+    DestroyWindow(m_owner);
+    HiddenOwnerWindow = m_savedOwner;
+    ProgramFolderTest::TearDown();
+  }
+
+  // Opens the window and runs the body inside its modal loop once it shows;
+  // returns after the window has gone. The body closes the window itself.
+  void OpenAndRun(std::function<void()> body) {
+    g_body = std::move(body);
+    SetTimer(nullptr, 0, USER_TIMER_MINIMUM, RunBody);
+    const UINT_PTR watchdog = SetTimer(nullptr, 0, 60000, Watchdog);
+    OpenSettingsWindow();
+    KillTimer(nullptr, watchdog);
+    g_body = nullptr;
+  }
+
+  static void CloseWindow() { PostMessageA(SettingsWindow, WM_CLOSE, 0, 0); }
+
+  HWND m_owner = nullptr;
+  HWND m_overlay = nullptr;
+  HWND m_savedOwner = nullptr;
+};
+
+struct ControlCase {
+  SettingsControl id;
+  const char* className;
+  RECT place;  // left, top, width, height
+  const char* text;
+  bool visible;
+  bool tabStop;
+  DWORD styleMask;
+  DWORD style;
+};
+
+const ControlCase kLayout[] = {
+    {SettingsControl::选择框自动启动, "Button", {24, 8, 296, 32}, "开机自动启动（可能需要管理员身份设置）", true, true,
+     BS_TYPEMASK | BS_MULTILINE, BS_AUTOCHECKBOX | BS_MULTILINE},
+    {SettingsControl::标签4, "Static", {92, 40, 152, 24}, "以下设置值越小越容易触发", true, false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_CENTER | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::标签1, "Static", {8, 74, 80, 16}, "X轴触发距离", true, false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::滑块条触发x, TRACKBAR_CLASSA, {96, 72, 168, 40}, "", true, true,
+     TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER, TBS_AUTOTICKS | TBS_BOTTOM},
+    {SettingsControl::标签距离x, "Static", {272, 74, 48, 16}, "240 像素", true, false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::标签2, "Static", {8, 114, 80, 24}, "Y轴触发距离", true, false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::滑块条触发y, TRACKBAR_CLASSA, {96, 111, 168, 40}, "", true, true,
+     TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER, TBS_AUTOTICKS | TBS_BOTTOM},
+    {SettingsControl::标签距离y, "Static", {272, 114, 48, 16}, "108 像素", true, false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::标签3, "Static", {8, 154, 80, 24}, "灵敏度", false, false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::滑块条灵敏度, TRACKBAR_CLASSA, {96, 152, 168, 40}, "", false, false,
+     TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER, TBS_AUTOTICKS | TBS_BOTTOM},
+    {SettingsControl::标签灵敏度, "Static", {272, 154, 48, 16}, "5 级", false, false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::按钮恢复默认, "Button", {52, 168, 88, 24}, "恢复默认", true, true, BS_TYPEMASK | BS_CENTER,
+     BS_PUSHBUTTON | BS_CENTER},
+    {SettingsControl::按钮确定, "Button", {188, 168, 88, 24}, "确定", true, true, BS_TYPEMASK | BS_CENTER,
+     BS_PUSHBUTTON | BS_CENTER},
+};
+
+TEST_F(SettingsWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
+  OpenAndRun([] {
+    HWND w = SettingsWindow;
+    ASSERT_NE(w, nullptr);
+    char className[64] = {};
+    GetClassNameA(w, className, sizeof(className));
+    EXPECT_STREQ(className, kSettingsWindowClass);
+    EXPECT_EQ(TextOf(w), "Quillfinch - 设置");
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(GetWindow(w, GW_OWNER), HiddenOwnerWindow);
+
+    RECT r{};
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.right - r.left, 342);
+    EXPECT_EQ(r.bottom - r.top, 261);
+    EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 342) / 2);
+    EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 261) / 2);
+
+    const LONG style = GetWindowLongA(w, GWL_STYLE);
+    EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    const LONG exStyle = GetWindowLongA(w, GWL_EXSTYLE);
+    EXPECT_FALSE(exStyle & WS_EX_TOPMOST);
+    EXPECT_FALSE(exStyle & WS_EX_APPWINDOW);
+    EXPECT_EQ(GetClassLongPtrA(w, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
+
+    HICON icon = reinterpret_cast<HICON>(SendMessageA(w, WM_GETICON, ICON_BIG, 0));
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP colour{};
+    GetObjectA(info.hbmColor, sizeof(colour), &colour);
+    EXPECT_EQ(colour.bmWidth, 128);
+    EXPECT_EQ(colour.bmHeight, 128);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    EXPECT_NE(SendMessageA(w, WM_GETICON, ICON_SMALL, 0), 0);
+
+    for (const ControlCase& c : kLayout) {
+      SCOPED_TRACE(TextOf(Control(c.id)) + " id " + std::to_string(static_cast<int>(c.id)));
+      HWND control = Control(c.id);
+      ASSERT_NE(control, nullptr);
+      char cls[64] = {};
+      GetClassNameA(control, cls, sizeof(cls));
+      EXPECT_EQ(lstrcmpiA(cls, c.className), 0) << cls;
+      RECT place{};
+      GetWindowRect(control, &place);
+      MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&place), 2);
+      EXPECT_EQ(place.left, c.place.left);
+      EXPECT_EQ(place.top, c.place.top);
+      EXPECT_EQ(place.right - place.left, c.place.right);
+      EXPECT_EQ(place.bottom - place.top, c.place.bottom);
+      EXPECT_EQ(TextOf(control), c.text);
+      EXPECT_EQ(IsWindowVisible(control) != FALSE, c.visible);
+      const LONG controlStyle = GetWindowLongA(control, GWL_STYLE);
+      EXPECT_EQ((controlStyle & WS_TABSTOP) != 0, c.tabStop);
+      EXPECT_EQ(static_cast<DWORD>(controlStyle) & c.styleMask, c.style);
+      // Trackbars draw no text and keep no font.
+      if (lstrcmpiA(c.className, TRACKBAR_CLASSA) != 0) {
+        EXPECT_EQ(SendMessageA(control, WM_GETFONT, 0, 0),
+                  reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT)));
+      }
+    }
+
+    struct SliderSetting {
+      SettingsControl id;
+      LRESULT minimum, maximum, page, line;
+    };
+    const SliderSetting sliders[] = {
+        {SettingsControl::滑块条触发x, 10, GetSystemMetrics(SM_CXSCREEN) / 4, 5, 1},
+        {SettingsControl::滑块条触发y, 10, GetSystemMetrics(SM_CYSCREEN) / 4, 5, 1},
+        {SettingsControl::滑块条灵敏度, 1, 10, 5, 1},
+    };
+    for (const SliderSetting& s : sliders) {
+      HWND slider = Control(s.id);
+      EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMIN, 0, 0), s.minimum);
+      EXPECT_EQ(SendMessageA(slider, TBM_GETRANGEMAX, 0, 0), s.maximum);
+      EXPECT_EQ(SendMessageA(slider, TBM_GETPAGESIZE, 0, 0), s.page);
+      EXPECT_EQ(SendMessageA(slider, TBM_GETLINESIZE, 0, 0), s.line);
+    }
+
+    // The focus starts on the check box; Tab walks the visible controls.
+    EXPECT_EQ(GetFocus(), Control(SettingsControl::选择框自动启动));
+    const SettingsControl order[] = {SettingsControl::选择框自动启动, SettingsControl::滑块条触发x,
+                                     SettingsControl::滑块条触发y, SettingsControl::按钮恢复默认,
+                                     SettingsControl::按钮确定, SettingsControl::选择框自动启动};
+    for (size_t i = 0; i + 1 < sizeof(order) / sizeof(order[0]); ++i) {
+      EXPECT_EQ(GetNextDlgTabItem(w, Control(order[i]), FALSE), Control(order[i + 1])) << "after tab stop " << i;
+    }
+    CloseWindow();
+  });
+  EXPECT_EQ(SettingsWindow, nullptr);
+}
+
+struct FillCase {
+  const char* name;
+  SettingsRecord before;
+  bool checked;
+  int thumbX;
+  const char* labelX;
+  int thumbY;
+  const char* labelY;
+  SettingsRecord afterOk;
+};
+
+const FillCase kFillCases[] = {
+    // First-run defaults.
+    {"first-run defaults", {0, 240, 108, 5}, false, 240, "240 像素", 108, "108 像素", {0, 240, 108, 5}},
+    // Below the range: the thumb stops at 10 but 5 is kept; far above:
+    // 32767 is kept with the thumb at the end.
+    {"outside the range", {1, 5, 100000, 5}, true, 10, "5 像素", 270, "32767 像素", {1, 5, 32767, 5}},
+    // AutoStart 2 means off, and OK turns it into 0; the hidden sensitivity
+    // slider gives back what it was filled with.
+    {"AutoStart 2, sensitivity 7", {2, 480, 270, 7}, false, 480, "480 像素", 270, "270 像素", {0, 480, 270, 7}},
+    {"negative and zero", {0, -3, 0, 5}, false, 10, "0 像素", 10, "0 像素", {0, 0, 0, 5}},
+};
+
+// Runs on a 1920 x 1080 screen: X 10 ... 480, Y 10 ... 270.
+TEST_F(SettingsWindowTest, ShowsSettingsAndOkWritesBackTheStoredPositions) {
+  ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
+  ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
+  for (const FillCase& c : kFillCases) {
+    SCOPED_TRACE(c.name);
+    m_record = c.before;
+    OpenAndRun([&] {
+      EXPECT_EQ(IsChecked(), c.checked);
+      EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发x), c.thumbX);
+      EXPECT_EQ(TextOf(Control(SettingsControl::标签距离x)), c.labelX);
+      EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发y), c.thumbY);
+      EXPECT_EQ(TextOf(Control(SettingsControl::标签距离y)), c.labelY);
+      EXPECT_EQ(TextOf(Control(SettingsControl::标签灵敏度)), std::to_string(c.before.Sensitivity) + " 级");
+      Click(SettingsControl::按钮确定);
+    });
+    EXPECT_EQ(SettingsWindow, nullptr);
+    EXPECT_EQ(m_record.AutoStart, c.afterOk.AutoStart);
+    EXPECT_EQ(m_record.XTriggerDistance, c.afterOk.XTriggerDistance);
+    EXPECT_EQ(m_record.YTriggerDistance, c.afterOk.YTriggerDistance);
+    EXPECT_EQ(m_record.Sensitivity, c.afterOk.Sensitivity);
+  }
+}
+
+TEST_F(SettingsWindowTest, KeysAndDragStepTheSliderAndTheLabelFollows) {
+  struct Step {
+    WPARAM key;
+    int position;
+  };
+  const Step steps[] = {{VK_RIGHT, 241}, {VK_RIGHT, 242}, {VK_NEXT, 247}, {VK_PRIOR, 242}, {VK_LEFT, 241},
+                        {VK_PRIOR, 236}, {VK_HOME, 10},   {VK_END, 480}};
+  OpenAndRun([&] {
+    for (const Step& s : steps) {
+      PressKey(SettingsControl::滑块条触发x, s.key);
+      EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发x), s.position) << "key " << s.key;
+      EXPECT_EQ(TextOf(Control(SettingsControl::标签距离x)), std::to_string(s.position) + " 像素") << "key " << s.key;
+    }
+    // A drag: the label follows while the button is still down.
+    HWND slider = Control(SettingsControl::滑块条触发y);
+    RECT thumb{};
+    SendMessageA(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    const int x = (thumb.left + thumb.right) / 2;
+    const int y = (thumb.top + thumb.bottom) / 2;
+    SendMessageA(slider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(slider, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 40, y));
+    const int dragged = ThumbOf(SettingsControl::滑块条触发y);
+    EXPECT_GT(dragged, 108);
+    EXPECT_EQ(TextOf(Control(SettingsControl::标签距离y)), std::to_string(dragged) + " 像素");
+    SendMessageA(slider, WM_LBUTTONUP, 0, MAKELPARAM(x + 40, y));
+    EXPECT_EQ(TextOf(Control(SettingsControl::标签距离y)), std::to_string(dragged) + " 像素");
+    Click(SettingsControl::按钮确定);
+  });
+  EXPECT_EQ(m_record.XTriggerDistance, 480);
+  EXPECT_GT(m_record.YTriggerDistance, 108);
+}
+
+struct CloseWay {
+  const char* name;
+  std::function<void()> close;
+};
+
+TEST_F(SettingsWindowTest, ClosingOtherwiseThanOkTouchesNothing) {
+  const CloseWay ways[] = {
+      {"Esc", [] { PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1); }},
+      {"close button", [] { PostMessageA(SettingsWindow, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"Alt+F4", [] { PostMessageA(GetFocus(), WM_SYSKEYDOWN, VK_F4, 0x20000001); }},
+      {"WM_CLOSE", [] { PostMessageA(SettingsWindow, WM_CLOSE, 0, 0); }},
+  };
+  WriteBytes(Ini(), IniText(0, 240, 108));
+  const std::string iniBefore = ReadBytes(Ini());
+  for (const CloseWay& way : ways) {
+    SCOPED_TRACE(way.name);
+    m_record = SettingsRecord{0, 240, 108, 5};
+    OpenAndRun([&] {
+      Click(SettingsControl::选择框自动启动);
+      PressKey(SettingsControl::滑块条触发x, VK_NEXT);
+      PressKey(SettingsControl::滑块条触发y, VK_LEFT);
+      ASSERT_TRUE(IsChecked());
+      // The focus sits on a slider, as after the user has used it.
+      SetFocus(Control(SettingsControl::滑块条触发y));
+      way.close();
+    });
+    EXPECT_EQ(SettingsWindow, nullptr);
+    EXPECT_EQ(m_record.AutoStart, 0);
+    EXPECT_EQ(m_record.XTriggerDistance, 240);
+    EXPECT_EQ(m_record.YTriggerDistance, 108);
+    EXPECT_EQ(ReadBytes(Ini()), iniBefore);
+    EXPECT_FALSE(settings_test::ReadRunValue().present);
+    // The next opening starts from Settings again.
+    OpenAndRun([] {
+      EXPECT_FALSE(IsChecked());
+      EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发x), 240);
+      CloseWindow();
+    });
+  }
+}
+
+TEST_F(SettingsWindowTest, ASecondOpeningBringsTheOpenWindowForward) {
+  OpenAndRun([] {
+    HWND first = SettingsWindow;
+    ShowWindow(first, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(first));
+    OpenSettingsWindow();  // returns at once
+    EXPECT_EQ(SettingsWindow, first);
+    EXPECT_FALSE(IsIconic(first));
+    EXPECT_TRUE(IsWindowVisible(first));
+
+    OpenSettingsWindow();
+    EXPECT_EQ(SettingsWindow, first);
+    EXPECT_EQ(GetForegroundWindow(), first);
+
+    EXPECT_EQ(ThreadWindows(kSettingsWindowClass).size(), 1u);
+    CloseWindow();
+  });
+  EXPECT_EQ(SettingsWindow, nullptr);
+}
+
+TEST_F(SettingsWindowTest, DisablesTheProgramsOtherWindowsWhileOpenAndGivesBackTheirState) {
+  HWND alreadyDisabled = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "", WS_POPUP | WS_DISABLED, 0, 0, 10, 10,
+                                         m_owner, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(IsWindowEnabled(m_overlay));
+  OpenAndRun([&] {
+    EXPECT_FALSE(IsWindowEnabled(m_overlay));
+    EXPECT_FALSE(IsWindowEnabled(alreadyDisabled));
+    EXPECT_TRUE(IsWindowEnabled(SettingsWindow));
+    CloseWindow();
+  });
+  EXPECT_TRUE(IsWindowEnabled(m_overlay));
+  EXPECT_FALSE(IsWindowEnabled(alreadyDisabled));
+  DestroyWindow(alreadyDisabled);
+}
+
+TEST_F(SettingsWindowTest, AQuitMessageEndsTheLoopClosesTheWindowAndIsHandedOn) {
+  OpenAndRun([] { PostQuitMessage(7); });
+  EXPECT_EQ(SettingsWindow, nullptr);
+  EXPECT_TRUE(IsWindowEnabled(m_overlay));
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 7u);
+  EXPECT_EQ(ProgramWindowCount(), 1);  // only the stand-in overlay is left
+}
+
+TEST_F(SettingsWindowTest, OpeningAndClosingManyTimesLeavesNothingBehind) {
+  auto guiObjects = [](DWORD kind) { return GetGuiResources(GetCurrentProcess(), kind); };
+  // The first opening registers the class and loads the controls' library.
+  OpenAndRun(CloseWindow);
+  const size_t windowsBefore = ThreadWindows().size();
+  const DWORD gdiBefore = guiObjects(GR_GDIOBJECTS);
+  const DWORD userBefore = guiObjects(GR_USEROBJECTS);
+
+  std::vector<HICON> icons;
+  for (int i = 0; i < 200; ++i) {
+    OpenAndRun([&] {
+      icons.push_back(reinterpret_cast<HICON>(SendMessageA(SettingsWindow, WM_GETICON, ICON_BIG, 0)));
+      icons.push_back(reinterpret_cast<HICON>(SendMessageA(SettingsWindow, WM_GETICON, ICON_SMALL, 0)));
+      CloseWindow();
+    });
+    ASSERT_EQ(SettingsWindow, nullptr) << "opening " << i;
+  }
+  EXPECT_EQ(ThreadWindows().size(), windowsBefore);
+  EXPECT_EQ(ProgramWindowCount(), 1);
+  ASSERT_EQ(icons.size(), 400u);
+  int alive = 0;
+  for (HICON icon : icons) {
+    ICONINFO info{};
+    if (icon && GetIconInfo(icon, &info)) {
+      ++alive;
+      DeleteObject(info.hbmColor);
+      DeleteObject(info.hbmMask);
+    }
+  }
+  EXPECT_EQ(alive, 0) << "icons not destroyed with their window";
+  // Where the system counts them (not under Wine), the counts must not grow
+  // with the openings; a little slack for the system's own caches.
+  if (gdiBefore != 0) {
+    EXPECT_LE(guiObjects(GR_GDIOBJECTS), gdiBefore + 10);
+  }
+  if (userBefore != 0) {
+    EXPECT_LE(guiObjects(GR_USEROBJECTS), userBefore + 10);
+  }
+}
+
+TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
+  WriteBytes(Ini(), IniText(0, 240, 108));
+  OpenAndRun([] {
+    Click(SettingsControl::选择框自动启动);
+    PressKey(SettingsControl::滑块条触发x, VK_LEFT);
+    PressKey(SettingsControl::滑块条触发y, VK_NEXT);
+    Click(SettingsControl::按钮确定);
+    // Closing is only requested: the window goes once the click is handled.
+    EXPECT_NE(SettingsWindow, nullptr);
+  });
+  EXPECT_EQ(SettingsWindow, nullptr);
+  EXPECT_EQ(m_record.AutoStart, 1);
+  EXPECT_EQ(m_record.XTriggerDistance, 239);
+  EXPECT_EQ(m_record.YTriggerDistance, 113);
+  const std::string ini = ReadBytes(Ini());
+  EXPECT_TRUE(HasLine(ini, "AutoStart=1")) << ini;
+  EXPECT_TRUE(HasLine(ini, "XTriggerDistance=239")) << ini;
+  EXPECT_TRUE(HasLine(ini, "YTriggerDistance=113")) << ini;
+  const settings_test::RunValue run = settings_test::ReadRunValue();
+  ASSERT_TRUE(run.present);
+  EXPECT_EQ(run.type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(run.data, Quoted() + std::string(1, '\0'));
+}
+
+TEST_F(SettingsWindowTest, RestoreDefaultsRewritesFileRegistrationAndSettingsAndStaysOpen) {
+  m_record = SettingsRecord{1, 300, 200, 5};
+  WriteBytes(Ini(), "; kept? no: the file is made anew\r\n" + IniText(1, 300, 200));
+  settings_test::SetRunValue(REG_SZ, Quoted() + std::string(1, '\0'));
+  const int defaultX = GetSystemMetrics(SM_CXSCREEN) / 8;
+  const int defaultY = GetSystemMetrics(SM_CYSCREEN) / 10;
+  OpenAndRun([&] {
+    ASSERT_TRUE(IsChecked());
+    PressKey(SettingsControl::滑块条触发x, VK_RIGHT);
+    Click(SettingsControl::按钮恢复默认);
+    EXPECT_NE(SettingsWindow, nullptr);
+    EXPECT_FALSE(IsChecked());
+    EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发x), defaultX);
+    EXPECT_EQ(TextOf(Control(SettingsControl::标签距离x)), std::to_string(defaultX) + " 像素");
+    EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发y), defaultY);
+    EXPECT_EQ(TextOf(Control(SettingsControl::标签距离y)), std::to_string(defaultY) + " 像素");
+    // Closed without OK: what the restore did stays done.
+    CloseWindow();
+  });
+  EXPECT_EQ(SettingsWindow, nullptr);
+  EXPECT_EQ(m_record.AutoStart, 0);
+  EXPECT_EQ(m_record.XTriggerDistance, defaultX);
+  EXPECT_EQ(m_record.YTriggerDistance, defaultY);
+  EXPECT_EQ(m_record.Sensitivity, 5);
+  const std::string ini = ReadBytes(Ini());
+  EXPECT_EQ(ini.find("kept?"), std::string::npos) << ini;
+  EXPECT_TRUE(HasLine(ini, "AutoStart=0")) << ini;
+  EXPECT_TRUE(HasLine(ini, "XTriggerDistance=" + std::to_string(defaultX))) << ini;
+  EXPECT_TRUE(HasLine(ini, "YTriggerDistance=" + std::to_string(defaultY))) << ini;
+  EXPECT_FALSE(settings_test::ReadRunValue().present);
+}
+
+}  // namespace
