@@ -1,0 +1,150 @@
+// Long runs of the real program: shake/calm cycles, taskbar re-creations and
+// openings of the settings window, with the figures of the program's process
+// taken after the first cycles and at the end. The counts are small here;
+// tools/soak raises them through the environment (QF_SOAK_*).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "tests/e2e/driver.h"
+#include "tests/e2e/soak_support.h"
+
+namespace {
+
+// Small trigger distances and a stroke well beyond them.
+constexpr int kTrigger = 30;
+constexpr int kReach = 120;
+
+// The cycles after which the process counts as warmed up: the first ones
+// load code and fill caches that later cycles reuse.
+int WarmUpCycles(int total) { return total / 10 > 2 ? total / 10 : 2; }
+
+class SoakTest : public ::testing::Test {
+ protected:
+  void SetUp() override { e2e::DeleteRunValue(); }
+
+  // Runs `cycles` cycles (at least), and for at least `seconds` seconds,
+  // taking the figures once the warm-up cycles are done and at the end.
+  template <typename Cycle>
+  void RunCycles(const char* kind, int cycles, int seconds, Cycle cycle) {
+    const int warmUp = WarmUpCycles(cycles) < cycles ? WarmUpCycles(cycles) : cycles - 1;
+    const DWORD start = GetTickCount();
+    int done = 0;
+    for (;; ++done) {
+      const bool countReached = done >= cycles;
+      const bool timeReached = GetTickCount() - start >= static_cast<DWORD>(seconds) * 1000u;
+      if (countReached && timeReached) break;
+      if (done == warmUp) m_warm = SettledFigures();
+      cycle(done);
+      if (HasFatalFailure()) break;
+      if (done % 10 == 0) soak::WriteProgress(m_program, kind, done, cycles);
+    }
+    m_done = done;
+    soak::WriteProgress(m_program, kind, done, cycles);
+  }
+
+  // The end: the process still answers, its icon is there, and nothing grew
+  // since the first cycles.
+  void ExpectSoundEnd(const char* kind) {
+    if (HasFatalFailure()) return;  // the cycles stopped early; the figures would mislead
+    ASSERT_TRUE(soak::Answers(m_overlay)) << "the program no longer answers";
+    EXPECT_TRUE(m_program.Running());
+    EXPECT_TRUE(soak::TrayIconShown(m_overlay));
+    const soak::ProcessFigures end = SettledFigures();
+    soak::PrintFigures(kind, std::to_string(m_done) + " cycles");
+    soak::PrintFigures(kind, "after the first cycles: " + soak::Describe(m_warm));
+    soak::PrintFigures(kind, "at the end: " + soak::Describe(end));
+    soak::ExpectNothingGrew(m_warm, end);
+  }
+
+  void StartProgram(const std::string& ini) {
+    m_overlay = soak::StartAndWaitUntilRunning(m_program, ini);
+    ASSERT_NE(m_overlay, nullptr);
+    m_idleThreads = soak::FiguresOf(m_program.Pid()).threads;
+  }
+
+  // The figures once the threads are back to what the idle program had: a
+  // worker that has hidden the overlay may still be on its way out.
+  soak::ProcessFigures SettledFigures() const {
+    e2e::WaitFor([&] { return soak::FiguresOf(m_program.Pid()).threads <= m_idleThreads; });
+    return soak::FiguresOf(m_program.Pid());
+  }
+
+  e2e::ProgramUnderTest m_program{soak::TestFolderName()};
+  HWND m_overlay = nullptr;
+  DWORD m_idleThreads = 0;
+  soak::ProcessFigures m_warm;
+  int m_done = 0;
+};
+
+TEST_F(SoakTest, ShakeAndCalmCyclesShowAndHideEveryTimeAndLeakNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(e2e::IniText(0, kTrigger, kTrigger)));
+  const int cycles = soak::CountFromEnvironment("QF_SOAK_SHAKE_CYCLES", 10);
+  const int seconds = soak::CountFromEnvironment("QF_SOAK_SHAKE_SECONDS", 0);
+  soak::Shaker hand(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 3, kReach);
+  ASSERT_TRUE(hand.RestUntilHidden(m_overlay));
+
+  int shows = 0;
+  int hides = 0;
+  RunCycles("shake", cycles, seconds, [&](int done) {
+    ASSERT_TRUE(hand.ShakeUntilVisible(m_overlay)) << "no show at cycle " << done;
+    ++shows;
+    // Every other cycle shakes on, so the image grows to the largest level
+    // and is redrawn at every level on the way down.
+    if (done % 2 == 1) hand.ShakeFor(1200);
+    ASSERT_TRUE(hand.RestUntilHidden(m_overlay)) << "no hide at cycle " << done;
+    ++hides;
+  });
+  soak::PrintFigures("shake", std::to_string(shows) + " shows and " + std::to_string(hides) + " hides seen");
+  EXPECT_EQ(shows, m_done);
+  EXPECT_EQ(hides, m_done);
+  ExpectSoundEnd("shake");
+  soak::CloseAndExpectCleanEnd(m_program, m_overlay);
+}
+
+TEST_F(SoakTest, TaskbarRecreationsLeaveOneIconAndLeakNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartProgram(e2e::IniText(0, 240, 108)));
+  const int broadcasts = soak::CountFromEnvironment("QF_SOAK_BROADCASTS", 50);
+
+  RunCycles("taskbar", broadcasts, 0, [&](int done) {
+    // A new taskbar knows no icon until the program adds it again.
+    soak::ForgetTrayIcon(m_overlay);
+    ASSERT_FALSE(soak::TrayIconShown(m_overlay));
+    soak::BroadcastTaskbarCreated();
+    ASSERT_TRUE(e2e::WaitFor([&] { return soak::TrayIconShown(m_overlay); })) << "no icon after broadcast " << done;
+  });
+  ExpectSoundEnd("taskbar");
+  soak::CloseAndExpectCleanEnd(m_program, m_overlay);
+}
+
+TEST_F(SoakTest, SettingsWindowOpeningsLeaveNothingBehind) {
+  const std::string ini = e2e::IniText(0, 240, 108);
+  ASSERT_NO_FATAL_FAILURE(StartProgram(ini));
+  const int openings = soak::CountFromEnvironment("QF_SOAK_OPENINGS", 20);
+
+  RunCycles("settings", openings, 0, [&](int done) {
+    HWND settings = soak::OpenSettingsWindow(m_program, m_overlay);
+    ASSERT_NE(settings, nullptr) << "opening " << done << " showed no settings window";
+    // The window is modal: the overlay goes off once its loop runs.
+    ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindowEnabled(m_overlay); }))
+        << "the overlay stayed enabled under opening " << done;
+    // Both ways out, turn about: OK saves the unchanged values, the close
+    // button discards nothing.
+    if (done % 2 == 0) {
+      ASSERT_TRUE(soak::PressOk(settings)) << "OK did not close opening " << done;
+    } else {
+      ASSERT_TRUE(soak::CloseByCloseButton(settings)) << "the close button did not close opening " << done;
+    }
+    ASSERT_TRUE(e2e::WaitFor([&] { return IsWindowEnabled(m_overlay) != FALSE; }))
+        << "the overlay stayed disabled after opening " << done;
+  });
+  ExpectSoundEnd("settings");
+  // OK with untouched controls wrote the values the file already held.
+  const auto lines = soak::NonBlankLines(e2e::ReadFileBytes(m_program.IniPath()));
+  EXPECT_EQ(lines, soak::NonBlankLines(ini));
+  soak::CloseAndExpectCleanEnd(m_program, m_overlay);
+}
+
+}  // namespace
