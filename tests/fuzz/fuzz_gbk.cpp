@@ -2,33 +2,18 @@
 // trail byte, never cuts inside a character.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/gbk.h"
+#include "tests/fuzz/fuzz_support.h"
 
-namespace {
-
-// Start offsets of the characters of text, walked the plain way.
-std::string CharacterStarts(const std::string& text) {
-  std::string starts(text.size(), '\0');
-  for (std::size_t i = 0; i < text.size();) {
-    starts[i] = 1;
-    i += (static_cast<unsigned char>(text[i]) >= 0x80 && i + 1 < text.size()) ? 2 : 1;
-  }
-  return starts;
-}
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
+using fuzz::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Heap copy of exactly the input, so ASan sees any read past the end.
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const std::string starts = CharacterStarts(text);
+  const std::vector<bool> starts = fuzz::CharacterStarts(text);
 
   for (char ascii : {'.', '\\', ' '}) {
     const std::size_t at = gbk::FindLast(text, ascii);
@@ -42,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   for (std::size_t max : {std::size_t{0}, std::size_t{1}, std::size_t{62}, size / 2, size}) {
     const std::size_t cut = gbk::CutLength(text, max);
     Check(cut <= max && cut <= text.size());
-    Check(cut == text.size() || starts[cut]);
+    Check(starts[cut]);
   }
   const std::string lower = gbk::AsciiLower(text);
   Check(lower.size() == text.size());
