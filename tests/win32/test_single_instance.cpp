@@ -394,7 +394,9 @@ TEST(FindProcessByExeName, FoldsAsciiCaseOnlyWhenAsked) {
     if (c.findsThisProcess) {
       EXPECT_EQ(found, GetCurrentProcessId()) << c.name << " case-sensitive " << c.caseSensitive;
     } else {
-      EXPECT_EQ(found, 0u) << c.name << " case-sensitive " << c.caseSensitive;
+      // Another process may match ("" matches a process whose name Wine
+      // leaves empty); what matters is that this one does not.
+      EXPECT_NE(found, GetCurrentProcessId()) << c.name << " case-sensitive " << c.caseSensitive;
     }
   }
 }
