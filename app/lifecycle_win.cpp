@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/window_class.h"
 #include "settings/settings.h"
 
 SettingsRecord* Settings = nullptr;
@@ -23,12 +24,7 @@ LRESULT CALLBACK HiddenOwnerProc(HWND window, UINT message, WPARAM wParam, LPARA
 }
 
 void CreateHiddenOwnerWindow(HINSTANCE instance) {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = HiddenOwnerProc;
-  wc.hInstance = instance;
-  wc.lpszClassName = kHiddenOwnerClass;
-  RegisterClassExA(&wc);
+  platform::RegisterWindowClass(instance, kHiddenOwnerClass, HiddenOwnerProc);
   HiddenOwnerWindow =
       CreateWindowExA(WS_EX_TOOLWINDOW, kHiddenOwnerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
 }

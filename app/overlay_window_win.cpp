@@ -8,6 +8,7 @@
 #include "magnifier/magnifier.h"
 #include "magnifier/shake_timer.h"
 #include "platform/unique_handle.h"
+#include "platform/window_class.h"
 #include "settings/settings_file.h"
 #include "settings/settings_window.h"
 #include "tray/tray_events.h"
@@ -66,25 +67,9 @@ LRESULT CALLBACK OverlayBaseWindowProc(HWND window, UINT message, WPARAM wParam,
 }
 
 bool RegisterOverlayClasses(HINSTANCE instance) {
-  WNDCLASSEXA overlay{};
-  overlay.cbSize = sizeof(overlay);
-  overlay.lpfnWndProc = OverlayBaseWindowProc;
-  overlay.hInstance = instance;
-  overlay.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  overlay.lpszClassName = kOverlayClass;
-
-  WNDCLASSEXA canvas{};
-  canvas.cbSize = sizeof(canvas);
-  canvas.lpfnWndProc = CanvasWindowProc;
-  canvas.hInstance = instance;
-  canvas.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  // Lives as long as the class, that is as long as the process.
-  canvas.hbrBackground = CreateSolidBrush(kOverlayKeyColour);
-  canvas.lpszClassName = kCanvasClass;
-
-  const bool overlayOk = RegisterClassExA(&overlay) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  const bool canvasOk = RegisterClassExA(&canvas) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  return overlayOk && canvasOk;
+  // The canvas brush lives as long as the class, that is as long as the process.
+  return platform::RegisterWindowClass(instance, kOverlayClass, OverlayBaseWindowProc) &&
+         platform::RegisterWindowClass(instance, kCanvasClass, CanvasWindowProc, CreateSolidBrush(kOverlayKeyColour));
 }
 
 }  // namespace

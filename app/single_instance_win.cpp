@@ -12,6 +12,8 @@
 #include "platform/gbk.h"
 #include "platform/unique_handle.h"
 #include "platform/win_api.h"
+#include "settings/gbk_text.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -59,13 +61,7 @@ void ProcessPendingMessages() {
 }
 
 // The exe's file name alone, as Toolhelp reports it in szExeFile.
-std::string OwnExeFileName() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD length = platform::Api().GetModuleFileNameA(nullptr, path, MAX_PATH);
-  const std::string full(path, length < MAX_PATH ? length : MAX_PATH);
-  const std::size_t slash = gbk::FindLast(full, '\\');
-  return slash == std::string::npos ? full : full.substr(slash + 1);
-}
+std::string OwnExeFileName() { return SplitAtLastBackslash(ExePath()).tail; }
 
 void BringRunningCopyForward() {
   HWND window = FindRunningCopyWindow(OwnExeFileName());

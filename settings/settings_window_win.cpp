@@ -10,6 +10,7 @@
 
 #include "app/lifecycle.h"
 #include "platform/unique_handle.h"
+#include "platform/window_class.h"
 #include "resources/tray_icon_image.h"
 #include "settings/autostart.h"
 #include "settings/settings.h"
@@ -224,22 +225,15 @@ LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM wParam, LP
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool RegisterSettingsClass(HINSTANCE instance) {
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = SettingsWindowProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-  wc.lpszClassName = kSettingsWindowClass;
-  return RegisterClassExA(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
-
 HWND CreateSettingsWindow() {
   INITCOMMONCONTROLSEX controls{static_cast<DWORD>(sizeof(controls)), ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
   const HINSTANCE instance = GetModuleHandleA(nullptr);
-  if (!RegisterSettingsClass(instance)) return nullptr;
+  // The window face colour, as a dialog has.
+  if (!platform::RegisterWindowClass(instance, kSettingsWindowClass, SettingsWindowProc,
+                                     reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1)))) {
+    return nullptr;
+  }
   const int left = (GetSystemMetrics(SM_CXSCREEN) - kSettingsWindowWidth) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - kSettingsWindowHeight) / 2;
   // A fixed frame with close and minimise, no maximise; owned by the hidden

@@ -9,12 +9,18 @@
 #include <windows.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/win_api.h"
 #include "settings/settings.h"
 
 namespace settings_test {
+
+// The record as a comparable, printable value.
+inline std::tuple<int32_t, int32_t, int32_t, int32_t> Fields(const SettingsRecord& r) {
+  return {r.AutoStart, r.XTriggerDistance, r.YTriggerDistance, r.Sensitivity};
+}
 
 constexpr const char* kRunKey = "software\\microsoft\\windows\\CurrentVersion\\Run";
 constexpr const char* kRunValue = "Quillfinch";

@@ -26,6 +26,7 @@
 
 namespace {
 
+using settings_test::Fields;
 using settings_test::ReadBytes;
 using settings_test::ReadRunValue;
 using settings_test::WriteBytes;
@@ -35,10 +36,6 @@ using overlay_test::PumpUntil;
 // --- configuration files no reader can use ----------------------------------
 
 using BrokenIniTest = settings_test::ProgramFolderTest;
-
-std::tuple<int32_t, int32_t, int32_t, int32_t> Fields(const SettingsRecord& r) {
-  return {r.AutoStart, r.XTriggerDistance, r.YTriggerDistance, r.Sensitivity};
-}
 
 std::string Repeated(const std::string& piece, std::size_t bytes) {
   std::string text;

@@ -15,6 +15,7 @@
 
 namespace {
 
+using settings_test::Fields;
 using settings_test::NonBlankLines;
 using settings_test::PathExists;
 using settings_test::ReadBytes;
@@ -23,11 +24,6 @@ using settings_test::SetRunValue;
 using settings_test::WriteBytes;
 
 using SettingsFileTest = settings_test::ProgramFolderTest;
-
-// The record as a comparable, printable value.
-std::tuple<int32_t, int32_t, int32_t, int32_t> Fields(const SettingsRecord& r) {
-  return {r.AutoStart, r.XTriggerDistance, r.YTriggerDistance, r.Sensitivity};
-}
 
 // What a load gives when no distance comes from the file.
 SettingsRecord Defaults(int32_t autoStart = 0) {
