@@ -14,16 +14,14 @@
 #include "app/single_instance.h"
 #include "platform/unique_handle.h"
 #include "platform/win_api.h"
+#include "tests/win32/child_process.h"
 
 namespace {
 
-// ---------------------------------------------------------------- helpers
+using test_support::EnvironmentValue;
+using test_support::OwnExePath;
 
-std::string OwnExePath() {
-  char path[MAX_PATH + 1] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return path;
-}
+// ---------------------------------------------------------------- helpers
 
 std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
 
@@ -43,12 +41,6 @@ std::string UniqueEventName(const char* what) {
 bool EventExists(const std::string& name) {
   const platform::UniqueKernelHandle event(OpenEventA(SYNCHRONIZE, FALSE, name.c_str()));
   return static_cast<bool>(event);
-}
-
-std::string EnvironmentValue(const char* name) {
-  char value[1024] = {};
-  const DWORD length = GetEnvironmentVariableA(name, value, sizeof(value));
-  return length > 0 && length < sizeof(value) ? std::string(value, length) : std::string();
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -171,7 +163,6 @@ TEST(SingleInstanceGuard, EmptyNameBecomesTheDigestOfTheFixedText) {
 constexpr const char* kChildCaseVariable = "QF_GUARD_CHILD_CASE";
 constexpr const char* kChildEventVariable = "QF_GUARD_CHILD_EVENT";
 constexpr const char* kChildMarkerVariable = "QF_GUARD_CHILD_MARKER";
-constexpr const char* kChildFilter = "--gtest_filter=SingleInstanceChild.RunsTheGuard";
 
 struct ChildSetup {
   const char* caseName;
@@ -206,19 +197,19 @@ HANDLE WINAPI OpenEventThatMisses(DWORD, BOOL, LPCSTR) {
   return nullptr;
 }
 
-// Only does something when a parent test started this exe as its child.
-TEST(SingleInstanceChild, RunsTheGuard) {
+// The child half of the ending tests: runs the guard against the parent's
+// event. Returning at all (exit code kChildRoleReturned) is the failure.
+QF_CHILD_ROLE(GuardEnds) {
   const std::string caseName = EnvironmentValue(kChildCaseVariable);
-  if (caseName.empty()) GTEST_SKIP() << "runs only as the child of a guard test";
   const ChildSetup* setup = nullptr;
   for (const auto& s : kChildSetups) {
     if (caseName == s.caseName) setup = &s;
   }
-  ASSERT_NE(setup, nullptr) << caseName;
+  if (!setup) return;
 
   // A window of this thread, for the parent to see whether the box disables it.
   ProbeWindow window(false);
-  ASSERT_NE(window.get(), nullptr);
+  if (!window.get()) return;
   platform::ScopedApiOverride restore;
   if (setup->missOpen) platform::Api().OpenEventA = OpenEventThatMisses;
   std::string name = EnvironmentValue(kChildEventVariable);
@@ -227,52 +218,7 @@ TEST(SingleInstanceChild, RunsTheGuard) {
   AddExitStep(WriteChildMarker);
 
   EnsureSingleInstance(name, setup->showMessage, message, setup->style);
-  ADD_FAILURE() << "the guard returned although the event exists";
 }
-
-class ChildProcess {
- public:
-  ChildProcess(const ChildSetup& setup, const std::string& eventName, const std::string& markerPath) {
-    SetEnvironmentVariableA(kChildCaseVariable, setup.caseName);
-    SetEnvironmentVariableA(kChildEventVariable, eventName.c_str());
-    SetEnvironmentVariableA(kChildMarkerVariable, markerPath.c_str());
-    const std::string exe = OwnExePath();
-    std::string commandLine = "\"" + exe + "\" " + kChildFilter;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-      CloseHandle(info.hThread);
-      m_process = info.hProcess;
-      m_pid = info.dwProcessId;
-    }
-    SetEnvironmentVariableA(kChildCaseVariable, nullptr);
-    SetEnvironmentVariableA(kChildEventVariable, nullptr);
-    SetEnvironmentVariableA(kChildMarkerVariable, nullptr);
-  }
-  ~ChildProcess() {
-    if (m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) {
-      TerminateProcess(m_process, 99);
-      WaitForSingleObject(m_process, 10000);
-    }
-    if (m_process) CloseHandle(m_process);
-  }
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-
-  bool Started() const { return m_process != nullptr; }
-  DWORD Pid() const { return m_pid; }
-  bool Ended(DWORD* exitCode, DWORD timeoutMs) const {
-    if (WaitForSingleObject(m_process, timeoutMs) != WAIT_OBJECT_0) return false;
-    GetExitCodeProcess(m_process, exitCode);
-    return true;
-  }
-  bool Running() const { return WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
-
- private:
-  HANDLE m_process = nullptr;
-  DWORD m_pid = 0;
-};
 
 struct WindowSearch {
   DWORD pid;
@@ -303,7 +249,7 @@ std::string TextOf(HWND window) {
 }
 
 struct BoxWait {
-  const ChildProcess* child;
+  const test_support::ChildProcess* child;
   HWND box;
 };
 
@@ -341,7 +287,9 @@ TEST(SingleInstanceGuard, SecondCopyEndsThroughEndProgramWithExitCodeZero) {
     const std::string marker = std::string(tempFolder) + "qf_guard_" + c.setup.caseName + ".txt";
     DeleteFileA(marker.c_str());
 
-    ChildProcess child(c.setup, eventName, marker);
+    const test_support::ChildProcess child("GuardEnds", {{kChildCaseVariable, c.setup.caseName},
+                                                         {kChildEventVariable, eventName},
+                                                         {kChildMarkerVariable, marker}});
     ASSERT_TRUE(child.Started());
     BoxWait wait{&child, nullptr};
     ASSERT_TRUE(WaitUntil(BoxShownOrChildEnded, &wait, kChildTimeoutMs));
