@@ -19,6 +19,10 @@ constexpr DWORD kDefaultTimeoutMs = 30000;
 // returns whether it held. Never a fixed sleep in place of a condition.
 bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = kDefaultTimeoutMs, DWORD pollMs = 10);
 
+// A folder name for the running test: suite and test name, with the slashes
+// of parameterised names replaced (GoogleTest's; test_folder.cpp).
+std::string TestFolderName();
+
 // The folder of the test driver exe (the build's bin folder).
 std::string DriverFolder();
 // The Quillfinch.exe that the build made, beside the driver.

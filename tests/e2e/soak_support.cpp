@@ -62,24 +62,6 @@ int CountFromEnvironment(const char* name, int fallback) {
   return value > 0 ? value : fallback;
 }
 
-std::string TestFolderName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';  // parameterised tests
-  }
-  return name;
-}
-
-bool TrayIconShown(HWND owner, UINT id) {
-  NOTIFYICONDATAA data{};
-  data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-  data.hWnd = owner;
-  data.uID = id;
-  data.uFlags = 0;
-  return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
-}
-
 void ForgetTrayIcon(HWND owner, UINT id) {
   NOTIFYICONDATAA data{};
   data.cbSize = NOTIFYICONDATAA_V1_SIZE;
@@ -105,7 +87,7 @@ HWND StartAndWaitUntilRunning(e2e::ProgramUnderTest& program, const std::string&
   HWND overlay = program.WaitForOverlay();
   if (!overlay) return nullptr;
   // The icon is the last visible step of start-up.
-  if (!e2e::WaitFor([&] { return TrayIconShown(overlay); })) return nullptr;
+  if (!e2e::WaitFor([&] { return e2e::TrayIconShown(overlay); })) return nullptr;
   return overlay;
 }
 
@@ -114,7 +96,7 @@ void CloseAndExpectCleanEnd(e2e::ProgramUnderTest& program, HWND overlay) {
   DWORD code = 1234;
   ASSERT_TRUE(program.WaitForExit(&code));
   EXPECT_EQ(code, 0u);
-  EXPECT_FALSE(TrayIconShown(overlay)) << "the icon outlived the program";
+  EXPECT_FALSE(e2e::TrayIconShown(overlay)) << "the icon outlived the program";
 }
 
 void Shaker::Stroke() {

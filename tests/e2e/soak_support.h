@@ -10,25 +10,19 @@
 #include <vector>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/tray_support.h"
 
 namespace soak {
 
 constexpr const char* kOverlayClass = "QuillfinchOverlay";
 constexpr const char* kSettingsClass = "QuillfinchSettings";
-constexpr UINT kTrayIconId = 100;
 
 // A count the long command raises through the environment (Wine passes the
 // Linux environment through); the short CI form uses the fallback.
 int CountFromEnvironment(const char* name, int fallback);
 
-// The test's folder name: suite and test name, so every test has a copy of its own.
-std::string TestFolderName();
-
-// Whether the notification area holds the icon of this window: an empty
-// modification succeeds only for an icon that is there.
-bool TrayIconShown(HWND owner, UINT id = kTrayIconId);
 // Makes the shell forget the icon, as a taskbar that went away does.
-void ForgetTrayIcon(HWND owner, UINT id = kTrayIconId);
+void ForgetTrayIcon(HWND owner, UINT id = e2e::kTrayIconId);
 // What a re-created taskbar sends to every top-level window.
 void BroadcastTaskbarCreated();
 

@@ -86,10 +86,10 @@ class CrossCaseTest : public ::testing::Test {
     EXPECT_NE(saved.find("XTriggerDistance=" + std::to_string(x) + "\r\n"), std::string::npos) << saved;
     EXPECT_TRUE(e2e::WaitFor([&] { return IsWindowEnabled(m_overlay) != FALSE; }));
     EXPECT_TRUE(soak::Answers(m_overlay));
-    EXPECT_TRUE(soak::TrayIconShown(m_overlay));
+    EXPECT_TRUE(e2e::TrayIconShown(m_overlay));
   }
 
-  e2e::ProgramUnderTest m_program{soak::TestFolderName()};
+  e2e::ProgramUnderTest m_program{e2e::TestFolderName()};
   HWND m_overlay = nullptr;
 };
 
@@ -119,7 +119,7 @@ TEST_P(SettingsWindowDisturbedTest, WindowStaysUsableAndOkStillSaves) {
 
   switch (GetParam()) {
     case Disturbance::SecondCopyStarts: {
-      e2e::ProgramUnderTest second(soak::TestFolderName() + "_second");
+      e2e::ProgramUnderTest second(e2e::TestFolderName() + "_second");
       second.WriteIni(e2e::IniText(0, 240, 108));
       ASSERT_TRUE(second.Start());
       HWND box = nullptr;
@@ -134,7 +134,7 @@ TEST_P(SettingsWindowDisturbedTest, WindowStaysUsableAndOkStillSaves) {
     case Disturbance::TaskbarComesBack:
       soak::ForgetTrayIcon(m_overlay);
       soak::BroadcastTaskbarCreated();
-      EXPECT_TRUE(e2e::WaitFor([&] { return soak::TrayIconShown(m_overlay); })) << "the icon did not come back";
+      EXPECT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconShown(m_overlay); })) << "the icon did not come back";
       break;
     case Disturbance::MagnifierShows:
       hand = std::make_unique<ShakingHand>(settings);
@@ -166,12 +166,12 @@ TEST_F(CrossCaseTest, ACopyStartedUnderAFirstRunWindowRunsOnAndTheEarlierEndsWhe
   ASSERT_NE(earlierOverlay, nullptr);
 
   // The later copy finds no event yet, so it passes the guard and runs on.
-  e2e::ProgramUnderTest later(soak::TestFolderName() + "_later");
+  e2e::ProgramUnderTest later(e2e::TestFolderName() + "_later");
   HWND laterOverlay = soak::StartAndWaitUntilRunning(later, e2e::IniText(0, 240, 108));
   ASSERT_NE(laterOverlay, nullptr);
   EXPECT_EQ(VisibleMessageBoxOf(later), nullptr);
   EXPECT_TRUE(soak::Answers(firstRunWindow));
-  EXPECT_FALSE(soak::TrayIconShown(earlierOverlay));
+  EXPECT_FALSE(e2e::TrayIconShown(earlierOverlay));
 
   // Once its window closes, the earlier copy meets the later one's guard.
   ASSERT_TRUE(soak::PressOk(firstRunWindow));
@@ -182,10 +182,10 @@ TEST_F(CrossCaseTest, ACopyStartedUnderAFirstRunWindowRunsOnAndTheEarlierEndsWhe
   DWORD code = 1234;
   ASSERT_TRUE(m_program.WaitForExit(&code));
   EXPECT_EQ(code, 0u);
-  EXPECT_FALSE(soak::TrayIconShown(earlierOverlay)) << "the copy that ended at the guard added an icon";
+  EXPECT_FALSE(e2e::TrayIconShown(earlierOverlay)) << "the copy that ended at the guard added an icon";
 
   EXPECT_TRUE(soak::Answers(laterOverlay));
-  EXPECT_TRUE(soak::TrayIconShown(laterOverlay));
+  EXPECT_TRUE(e2e::TrayIconShown(laterOverlay));
   soak::CloseAndExpectCleanEnd(later, laterOverlay);
 }
 
@@ -228,7 +228,7 @@ TEST_P(ShutdownTest, EveryWindowAgreesAndTheIconGoes) {
         << e2e::ClassNameOf(window) << " did not answer";
     EXPECT_NE(answer, 0u) << e2e::ClassNameOf(window) << " refused the shutdown";
   }
-  EXPECT_FALSE(soak::TrayIconShown(m_overlay)) << "the icon stayed through the shutdown question";
+  EXPECT_FALSE(e2e::TrayIconShown(m_overlay)) << "the icon stayed through the shutdown question";
   EXPECT_TRUE(m_program.Running());
 
   if (hand) hand->Stop();

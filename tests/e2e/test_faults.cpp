@@ -15,28 +15,9 @@
 
 #include "tests/e2e/driver.h"
 #include "tests/e2e/shake_support.h"
+#include "tests/e2e/tray_support.h"
 
 namespace {
-
-// A folder name per test; parameterised names carry slashes.
-std::string TestFolderName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  return name;
-}
-
-// Whether the shell holds the program's icon: a modify that changes nothing
-// succeeds only for an icon the notification area knows.
-bool TrayIconRegistered(HWND overlay) {
-  NOTIFYICONDATAA data{};
-  data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-  data.hWnd = overlay;
-  data.uID = 100;
-  return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
-}
 
 // Visible top-level windows of the process other than the overlay (which the
 // magnifier shows on purpose): a message box, a settings window.
@@ -110,7 +91,7 @@ class BrokenIniStart : public ::testing::TestWithParam<BrokenIni> {
 
 TEST_P(BrokenIniStart, RunsOnTheDefaultsAndShowsNothing) {
   const BrokenIni& ini = GetParam();
-  e2e::ProgramUnderTest program(TestFolderName());
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
   m_program = &program;
   if (ini.directory) {
     ASSERT_TRUE(CreateDirectoryA(program.IniPath().c_str(), nullptr));
@@ -124,10 +105,10 @@ TEST_P(BrokenIniStart, RunsOnTheDefaultsAndShowsNothing) {
   // is there, start-up has gone past every point that could show something.
   ASSERT_TRUE(e2e::WaitFor([&] {
     NoteWindowsShown();
-    return TrayIconRegistered(m_overlay) || !program.Running();
+    return e2e::TrayIconShown(m_overlay) || !program.Running();
   }));
   ASSERT_TRUE(program.Running()) << "the program ended during start-up";
-  ASSERT_TRUE(TrayIconRegistered(m_overlay));
+  ASSERT_TRUE(e2e::TrayIconShown(m_overlay));
 
   // Strokes along x only, around the screen centre.
   const int width = GetSystemMetrics(SM_CXSCREEN);

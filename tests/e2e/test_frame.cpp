@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string TestFolderName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::string(info->test_suite_name()) + "_" + info->name();
-}
-
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override { e2e::DeleteRunValue(); }
@@ -104,7 +99,7 @@ TEST(ExeResources, IsA32BitGuiProgramWithOnlySystemImports) {
 }
 
 TEST_F(FrameTest, StartsHiddenTopmostWithoutTaskbarButtonAndEndsOnClose) {
-  e2e::ProgramUnderTest program(TestFolderName());
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
   program.WriteIni(e2e::IniText(0, 240, 108));
   ASSERT_TRUE(program.Start());
   HWND overlay = program.WaitForOverlay();

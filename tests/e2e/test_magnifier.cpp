@@ -16,11 +16,6 @@ namespace {
 
 constexpr const char* kOverlayClass = "QuillfinchOverlay";
 
-std::string TestFolderName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::string(info->test_suite_name()) + "_" + info->name();
-}
-
 bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
 
 class MagnifierTest : public ::testing::Test {
@@ -50,7 +45,7 @@ std::vector<POINT> StrokesBeyond100() {
 }
 
 TEST_F(MagnifierTest, ShakingShowsTheOverlayAtThePointerWhichFollowsAndCalmHidesIt) {
-  e2e::ProgramUnderTest program(TestFolderName());
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
   HWND overlay = StartCopy(program, 100, 100);
   ASSERT_NE(overlay, nullptr);
   // The pointer rests: nothing shows.
@@ -95,10 +90,10 @@ TEST_F(MagnifierTest, ShakingShowsTheOverlayAtThePointerWhichFollowsAndCalmHides
 TEST_F(MagnifierTest, OverAWindowOfTheProgramTheScreenShowsTheEnlargedCursor) {
   // The first copy only makes the second show its box; distances no stroke
   // exceeds keep its own magnifier out of the picture.
-  e2e::ProgramUnderTest first(TestFolderName() + "_First");
+  e2e::ProgramUnderTest first(e2e::TestFolderName() + "_First");
   ASSERT_NE(StartCopy(first, 5000, 5000), nullptr);
 
-  e2e::ProgramUnderTest second(TestFolderName() + "_Second");
+  e2e::ProgramUnderTest second(e2e::TestFolderName() + "_Second");
   // Short distances: the strokes must stay inside the box.
   second.WriteIni(e2e::IniText(0, 40, 20));
   ASSERT_TRUE(second.Start());

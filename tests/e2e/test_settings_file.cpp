@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* kSettingsWindowClass = "QuillfinchSettings";
 
-std::string TestFolderName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::string(info->test_suite_name()) + "_" + info->name();
-}
-
 std::vector<std::string> NonBlankLines(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;
@@ -68,7 +63,7 @@ class SettingsFileE2eTest : public ::testing::Test {
 };
 
 TEST_F(SettingsFileE2eTest, FirstStartWritesTheIniBesideTheExe) {
-  e2e::ProgramUnderTest program(TestFolderName());
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
   ASSERT_FALSE(e2e::FileExists(program.IniPath()));
   ASSERT_TRUE(program.Start());
 
@@ -91,7 +86,7 @@ TEST_F(SettingsFileE2eTest, FirstStartWritesTheIniBesideTheExe) {
 }
 
 TEST_F(SettingsFileE2eTest, EachStartMakesTheRunValueFollowTheFile) {
-  e2e::ProgramUnderTest program(TestFolderName());
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
   const std::string registered = "\"" + program.ExePath() + "\"" + std::string(1, '\0');
 
   const std::string on = e2e::IniText(1, 240, 108);

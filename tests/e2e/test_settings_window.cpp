@@ -15,11 +15,6 @@ namespace {
 
 using e2e::SettingsControlOf;
 
-std::string TestFolderName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::string("SettingsWindow_") + info->name();
-}
-
 std::string LabelText(HWND window, SettingsControl label) { return e2e::WindowText(SettingsControlOf(window, label)); }
 
 int Thumb(HWND window, SettingsControl slider) { return e2e::SliderThumb(SettingsControlOf(window, slider)); }
@@ -75,7 +70,7 @@ class SettingsWindowE2E : public ::testing::Test {
 TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersAndAddsTheIcon) {
   ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
   ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
-  e2e::ProgramUnderTest program(TestFolderName());
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
   HWND window = StartFirstRun(program);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(e2e::TrayIconsDrawn().empty()) << "the tray icon came before the settings window closed";
@@ -126,7 +121,7 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
 }
 
 TEST_F(SettingsWindowE2E, KeysMoveTheSlidersWithTheLabelAndEscSavesNothing) {
-  e2e::ProgramUnderTest program(TestFolderName());
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
   HWND window = StartFirstRun(program);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(e2e::WaitFor([&] { return GetForegroundWindow() == window; }));
@@ -164,7 +159,7 @@ TEST_F(SettingsWindowE2E, KeysMoveTheSlidersWithTheLabelAndEscSavesNothing) {
 }
 
 TEST_F(SettingsWindowE2E, CloseButtonAfterMovingSlidersSavesNothingAndTheNextOpeningShowsTheOldValues) {
-  e2e::ProgramUnderTest program(TestFolderName());
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
   StartWithIni(program, 0, 300, 150);
   const std::string iniBefore = e2e::ReadFileBytes(program.IniPath());
   HWND window = OpenFromTray(program);
@@ -194,7 +189,7 @@ TEST_F(SettingsWindowE2E, CloseButtonAfterMovingSlidersSavesNothingAndTheNextOpe
 }
 
 TEST_F(SettingsWindowE2E, RestoreDefaultsRewritesTheIniDropsTheRegistrationAndStaysOpen) {
-  e2e::ProgramUnderTest program(TestFolderName());
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
   StartWithIni(program, 1, 300, 150);
   ASSERT_TRUE(e2e::ReadRunValue(nullptr)) << "AutoStart=1 registers at start";
   HWND window = OpenFromTray(program);
@@ -224,7 +219,7 @@ TEST_F(SettingsWindowE2E, RestoreDefaultsRewritesTheIniDropsTheRegistrationAndSt
 }
 
 TEST_F(SettingsWindowE2E, SettingsFromTheTrayWhileOpenBringsTheOpenWindowForward) {
-  e2e::ProgramUnderTest program(TestFolderName());
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
   StartWithIni(program, 0, 240, 108);
   HWND window = OpenFromTray(program);
   ASSERT_NE(window, nullptr);
@@ -242,7 +237,7 @@ TEST_F(SettingsWindowE2E, SettingsFromTheTrayWhileOpenBringsTheOpenWindowForward
 }
 
 TEST_F(SettingsWindowE2E, TheMagnifierShowsWhileTheFirstRunWindowIsOpen) {
-  e2e::ProgramUnderTest program(TestFolderName());
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
   HWND window = StartFirstRun(program);
   ASSERT_NE(window, nullptr);
   HWND overlay = program.WaitForOverlay();
@@ -289,7 +284,7 @@ TEST_F(SettingsWindowE2E, TheMagnifierShowsWhileTheFirstRunWindowIsOpen) {
 }
 
 TEST_F(SettingsWindowE2E, OpeningAndClosingTwoHundredTimesLeavesNothingBehind) {
-  e2e::ProgramUnderTest program(TestFolderName());
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
   StartWithIni(program, 0, 240, 108);
   auto cycle = [&](int i) {
     HWND window = OpenFromTray(program);

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/tray_support.h"
 
 namespace {
 
 constexpr const char* kEventName = "Quillfinch by Tarnwick";
 constexpr const char* kMessageCaption = "友情提醒:";
 constexpr const char* kMessageText = "本程序已经运行，鼠标光标只有1个，程序多开没有意义……";
-constexpr UINT kTrayIconId = 100;
 
 bool EventExists() {
   // Closed at once: holding it would keep the name alive past the program.
@@ -24,17 +24,6 @@ bool EventExists() {
   if (!event) return false;
   CloseHandle(event);
   return true;
-}
-
-// Whether the notification area holds the icon of this window and id: an
-// empty modification succeeds only for an icon that is there.
-bool TrayIconShown(HWND owner, UINT id) {
-  NOTIFYICONDATAA data{};
-  data.cbSize = sizeof(data);
-  data.hWnd = owner;
-  data.uID = id;
-  data.uFlags = 0;
-  return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
 
 std::vector<HWND> ChildrenOfClass(HWND parent, const char* className) {
@@ -106,15 +95,15 @@ TEST(TrayIconProbe, SeesAnIconOnlyWhileItIsShown) {
   NOTIFYICONDATAA data{};
   data.cbSize = sizeof(data);
   data.hWnd = owner;
-  data.uID = kTrayIconId;
+  data.uID = e2e::kTrayIconId;
   data.uFlags = NIF_ICON;
   data.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
-  EXPECT_FALSE(TrayIconShown(owner, kTrayIconId));
+  EXPECT_FALSE(e2e::TrayIconShown(owner, e2e::kTrayIconId));
   ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &data));
-  EXPECT_TRUE(TrayIconShown(owner, kTrayIconId));
-  EXPECT_FALSE(TrayIconShown(owner, kTrayIconId + 1));
+  EXPECT_TRUE(e2e::TrayIconShown(owner, e2e::kTrayIconId));
+  EXPECT_FALSE(e2e::TrayIconShown(owner, e2e::kTrayIconId + 1));
   ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
-  EXPECT_FALSE(TrayIconShown(owner, kTrayIconId));
+  EXPECT_FALSE(e2e::TrayIconShown(owner, e2e::kTrayIconId));
   DestroyWindow(owner);
 }
 
@@ -123,7 +112,7 @@ TEST_F(SingleInstanceTest, SecondCopyTellsTheUserAndEndsWhileTheFirstRunsOn) {
   ASSERT_NO_FATAL_FAILURE(StartFirstCopy(first));
   HWND firstOverlay = first.FindWindowOfClass("QuillfinchOverlay");
   const WindowState firstBefore = StateOf(firstOverlay);
-  const bool firstIconBefore = TrayIconShown(firstOverlay, kTrayIconId);
+  const bool firstIconBefore = e2e::TrayIconShown(firstOverlay, e2e::kTrayIconId);
 
   e2e::ProgramUnderTest second("SingleInstance_Second");
   second.WriteIni(e2e::IniText(0, 240, 108));
@@ -149,7 +138,7 @@ TEST_F(SingleInstanceTest, SecondCopyTellsTheUserAndEndsWhileTheFirstRunsOn) {
   // The box stands at the guard, before the tray icon would be added.
   HWND secondOverlay = second.FindWindowOfClass("QuillfinchOverlay");
   ASSERT_NE(secondOverlay, nullptr);
-  EXPECT_FALSE(TrayIconShown(secondOverlay, kTrayIconId));
+  EXPECT_FALSE(e2e::TrayIconShown(secondOverlay, e2e::kTrayIconId));
   EXPECT_TRUE(first.Running());
 
   ASSERT_TRUE(PostMessageA(box, WM_COMMAND, IDOK, 0));
@@ -160,7 +149,7 @@ TEST_F(SingleInstanceTest, SecondCopyTellsTheUserAndEndsWhileTheFirstRunsOn) {
   EXPECT_TRUE(first.Running());
   EXPECT_TRUE(EventExists());
   ExpectSameState(firstBefore, StateOf(firstOverlay));
-  EXPECT_EQ(TrayIconShown(firstOverlay, kTrayIconId), firstIconBefore);
+  EXPECT_EQ(e2e::TrayIconShown(firstOverlay, e2e::kTrayIconId), firstIconBefore);
   CloseCopy(first);
 }
 

@@ -51,7 +51,7 @@ class SoakTest : public ::testing::Test {
     if (HasFatalFailure()) return;  // the cycles stopped early; the figures would mislead
     ASSERT_TRUE(soak::Answers(m_overlay)) << "the program no longer answers";
     EXPECT_TRUE(m_program.Running());
-    EXPECT_TRUE(soak::TrayIconShown(m_overlay));
+    EXPECT_TRUE(e2e::TrayIconShown(m_overlay));
     const soak::ProcessFigures end = SettledFigures();
     soak::PrintFigures(kind, std::to_string(m_done) + " cycles");
     soak::PrintFigures(kind, "after the first cycles: " + soak::Describe(m_warm));
@@ -72,7 +72,7 @@ class SoakTest : public ::testing::Test {
     return soak::FiguresOf(m_program.Pid());
   }
 
-  e2e::ProgramUnderTest m_program{soak::TestFolderName()};
+  e2e::ProgramUnderTest m_program{e2e::TestFolderName()};
   HWND m_overlay = nullptr;
   DWORD m_idleThreads = 0;
   soak::ProcessFigures m_warm;
@@ -111,9 +111,9 @@ TEST_F(SoakTest, TaskbarRecreationsLeaveOneIconAndLeakNothing) {
   RunCycles("taskbar", broadcasts, 0, [&](int done) {
     // A new taskbar knows no icon until the program adds it again.
     soak::ForgetTrayIcon(m_overlay);
-    ASSERT_FALSE(soak::TrayIconShown(m_overlay));
+    ASSERT_FALSE(e2e::TrayIconShown(m_overlay));
     soak::BroadcastTaskbarCreated();
-    ASSERT_TRUE(e2e::WaitFor([&] { return soak::TrayIconShown(m_overlay); })) << "no icon after broadcast " << done;
+    ASSERT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconShown(m_overlay); })) << "no icon after broadcast " << done;
   });
   ExpectSoundEnd("taskbar");
   soak::CloseAndExpectCleanEnd(m_program, m_overlay);

@@ -1,6 +1,7 @@
 // How the tray tests look at the shell and press things.
 #include "tests/e2e/tray_support.h"
 
+#include <shellapi.h>
 #include <commctrl.h>
 #include <psapi.h>
 
@@ -80,6 +81,14 @@ void SendMouse(int x, int y, DWORD flags) {
 }
 
 }  // namespace
+
+bool TrayIconShown(HWND owner, UINT id) {
+  NOTIFYICONDATAA data{};
+  data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+  data.hWnd = owner;
+  data.uID = id;
+  return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
+}
 
 HWND WaitForTaskbar(DWORD timeoutMs) {
   HWND taskbar = nullptr;

@@ -15,6 +15,12 @@ namespace e2e {
 // The taskbar window, once the shell has made it.
 HWND WaitForTaskbar(DWORD timeoutMs = kDefaultTimeoutMs);
 
+// The program's icon identifier in the notification area.
+constexpr UINT kTrayIconId = 100;
+// Whether the notification area holds the icon of this window and id: an
+// empty modification succeeds only for an icon the shell knows.
+bool TrayIconShown(HWND owner, UINT id = kTrayIconId);
+
 // The icons drawn in the notification area, right to left: groups of screen
 // columns at the right end of the taskbar that differ from its background.
 std::vector<RECT> TrayIconsDrawn();
