@@ -65,10 +65,14 @@ TEST(MagnifierDesktopTest, OverTheBareDesktopTheScreenShowsTheEnlargedArrowAndCa
     const POINT p = e2e::PointerPosition();
     if (p.x != kPictured.x || p.y != kPictured.y) return false;
     last = ArrowMissing(overlay, 320);
+    if (!last.empty()) return false;
+    // The picture for the README counts only if the arrow was still there
+    // after it was taken (a repaint of the canvas erases the image).
+    e2e::SaveScreenshot("magnifier_desktop");
+    last = ArrowMissing(overlay, 320);
     return last.empty();
   });
   EXPECT_TRUE(shown) << last;
-  if (shown) e2e::SaveScreenshot("magnifier_desktop");
 
   // The shake is over; the pointer rests and the overlay goes.
   EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowVisible(overlay); })) << "still shown with a calm mouse";
