@@ -38,6 +38,21 @@ std::string ArrowMissing(HWND overlay, int side) {
   return e2e::EnlargedCursorDifference(o, LoadCursorA(nullptr, IDC_ARROW), side);
 }
 
+// Whether the screen in `area` shows the desktop's own colour everywhere
+// outside the overlay: no trace of an earlier place of it.
+bool OnlyTheOverlayShows(HWND overlay, const RECT& area) {
+  RECT o{};
+  GetWindowRect(overlay, &o);
+  const std::vector<DWORD> pixels = e2e::ScreenPixels(area);
+  const LONG width = area.right - area.left;
+  const DWORD desktop = pixels.empty() ? 0 : pixels[0];
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const POINT p{area.left + static_cast<LONG>(i % width), area.top + static_cast<LONG>(i / width)};
+    if (!PtInRect(&o, p) && pixels[i] != desktop) return false;
+  }
+  return true;
+}
+
 TEST(MagnifierDesktopTest, OverTheBareDesktopTheScreenShowsTheEnlargedArrowAndCalmHidesIt) {
   e2e::DeleteRunValue();
   e2e::MovePointer(kPlaces[0].x, kPlaces[0].y);
@@ -65,14 +80,18 @@ TEST(MagnifierDesktopTest, OverTheBareDesktopTheScreenShowsTheEnlargedArrowAndCa
     const POINT p = e2e::PointerPosition();
     if (p.x != kPictured.x || p.y != kPictured.y) return false;
     last = ArrowMissing(overlay, 320);
-    if (!last.empty()) return false;
-    // The picture for the README counts only if the arrow was still there
-    // after it was taken (a repaint of the canvas erases the image).
-    e2e::SaveScreenshot("magnifier_desktop");
-    last = ArrowMissing(overlay, 320);
     return last.empty();
   });
   EXPECT_TRUE(shown) << last;
+
+  // For the README, with the pointer resting at the pictured place: once the
+  // desktop has repainted what the moving overlay left behind, and while the
+  // overlay still shows (the level falls for a few ticks first).
+  e2e::MovePointer(kPictured.x, kPictured.y);
+  const RECT pictured{kPictured.x - 130, kPictured.y - 120, kPictured.x + 304, kPictured.y + 300};
+  if (shown && e2e::WaitFor([&] { return IsWindowVisible(overlay) && OnlyTheOverlayShows(overlay, pictured); }, 2000)) {
+    e2e::SaveScreenshot("magnifier_desktop");
+  }
 
   // The shake is over; the pointer rests and the overlay goes.
   EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowVisible(overlay); })) << "still shown with a calm mouse";
