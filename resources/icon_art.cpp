@@ -2,6 +2,7 @@
 #include "resources/icon_art.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 
 namespace icon_art {
@@ -103,7 +104,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 
 std::vector<uint8_t> BuildIconFile() {
   constexpr int kSub = 4;
-  std::vector<uint8_t> bgra(kSize * kSize * 4);
+  std::vector<uint8_t> bgra(static_cast<std::size_t>(kSize) * kSize * 4);
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
       double r = 0, g = 0, b = 0, a = 0;  // premultiplied sums
@@ -116,7 +117,7 @@ std::vector<uint8_t> BuildIconFile() {
           a += s.a;
         }
       }
-      uint8_t* px = &bgra[(y * kSize + x) * 4];
+      uint8_t* px = &bgra[(static_cast<std::size_t>(y) * kSize + x) * 4];
       const double n = kSub * kSub;
       const int alpha = static_cast<int>(std::lround(a / n * 255.0));
       if (alpha == 0) {
@@ -158,8 +159,8 @@ std::vector<uint8_t> BuildIconFile() {
   for (int i = 0; i < 4; ++i) Put32(out, 0);
 
   for (int row = kSize - 1; row >= 0; --row) {  // bottom row first
-    const uint8_t* src = &bgra[row * kSize * 4];
-    out.insert(out.end(), src, src + kSize * 4);
+    const uint8_t* src = &bgra[static_cast<std::size_t>(row) * kSize * 4];
+    out.insert(out.end(), src, src + static_cast<std::size_t>(kSize) * 4);
   }
   for (int row = kSize - 1; row >= 0; --row) {  // AND mask: 1 = transparent
     for (int byte = 0; byte < kSize / 8; ++byte) {

@@ -57,7 +57,7 @@ void WriteRegistration(const SplitPath& location, const std::string& text) {
   }
   const platform::UniqueRegKey key(opened);
   platform::Api().RegSetValueExA(key.get(), location.tail.c_str(), 0, REG_SZ,
-                                 reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>(text.size() + 1));
+                                 reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>(text.size()) + 1);
 }
 
 void RemoveRegistration(const SplitPath& location) {
