@@ -20,6 +20,10 @@ HWND 画板1 = nullptr;
 
 namespace {
 
+// Set when the shutdown question took the icon away: a log-off that another
+// program cancels must give it back, or the program runs on without menu.
+bool g_iconTakenBySessionQuery = false;
+
 void OnOverlayTrayCallback(LPARAM lParam) {
   const int32_t code = TrayEventCode(static_cast<uint32_t>(lParam));
   if (code != 0) OnTrayEvent(code);
@@ -53,8 +57,11 @@ LRESULT CALLBACK OverlayBaseWindowProc(HWND window, UINT message, WPARAM wParam,
       DestroyWindow(window);
       return 0;
     case WM_QUERYENDSESSION:
-      OnOverlayCanClose();
+      OnOverlayQueryEndSession();
       return TRUE;  // never object to log-off or shut-down
+    case WM_ENDSESSION:
+      OnOverlayEndSession(wParam != FALSE);
+      return 0;
     case WM_DESTROY:
       OnOverlayDestroying();
       KillTimer(window, 时钟1);
@@ -105,6 +112,10 @@ void OnOverlayCreated() {
   const bool configExisted = ConfigFileExists();         // 4
   LoadSettings();                                        // 5
   if (!configExisted) OpenSettingsWindow();              // 6: first run
+  // Closed while the first-run window was open: the run is over. A guard
+  // would outlive it for nothing, and an icon for the dead window would stay
+  // in the notification area.
+  if (!IsWindow(handle)) return;
   std::string name = "Quillfinch by Tarnwick";           // 7
   std::string message = "本程序已经运行，鼠标光标只有1个，程序多开没有意义……";
   EnsureSingleInstance(name, true, message);
@@ -115,5 +126,16 @@ void OnOverlayCreated() {
 }
 
 void OnOverlayCanClose() { RemoveTrayIcon(); }
+
+void OnOverlayQueryEndSession() {
+  if (CurrentTrayIcon()) g_iconTakenBySessionQuery = true;
+  OnOverlayCanClose();
+}
+
+void OnOverlayEndSession(bool ending) {
+  if (ending || !g_iconTakenBySessionQuery) return;
+  g_iconTakenBySessionQuery = false;
+  ShowTrayIcon();
+}
 
 void OnOverlayDestroying() { RemoveTrayIcon(); }
