@@ -88,4 +88,23 @@ TEST(CancelledLogOffTest, TheIconComesBackAndItsMenuWorks) {
   soak::CloseAndExpectCleanEnd(program, overlay);
 }
 
+TEST(CancelledLogOffTest, UnderTheFirstRunWindowAddsNoIconBeforeStartUpDoes) {
+  e2e::DeleteRunValue();
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
+  // No INI: start-up waits in the first-run window, before the guard and the icon.
+  ASSERT_TRUE(program.Start());
+  HWND settings = nullptr;
+  ASSERT_TRUE(e2e::WaitFor([&] { return (settings = soak::VisibleSettingsWindow(program)) != nullptr; }));
+  HWND overlay = program.FindWindowOfClass(soak::kOverlayClass);
+  ASSERT_NE(overlay, nullptr);
+
+  ASSERT_NE(SendMessageTimeoutA(overlay, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, nullptr), 0);
+  ASSERT_NE(SendMessageTimeoutA(overlay, WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, 10000, nullptr), 0);
+  EXPECT_FALSE(e2e::TrayIconShown(overlay)) << "an icon before the guard has run";
+
+  ASSERT_TRUE(soak::PressOk(settings));
+  EXPECT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconShown(overlay); })) << "start-up added no icon";
+  soak::CloseAndExpectCleanEnd(program, overlay);
+}
+
 }  // namespace
