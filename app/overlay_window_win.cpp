@@ -8,6 +8,7 @@
 #include "magnifier/magnifier.h"
 #include "magnifier/shake_timer.h"
 #include "platform/unique_handle.h"
+#include "platform/win_api.h"
 #include "platform/window_class.h"
 #include "settings/settings_file.h"
 #include "settings/settings_window.h"
@@ -88,8 +89,10 @@ bool CreateOverlayWindow(HINSTANCE instance) {
 
   const int left = (GetSystemMetrics(SM_CXSCREEN) - kOverlaySize) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - kOverlaySize) / 2;
-  OverlayWindow = CreateWindowExA(WS_EX_TOOLWINDOW, kOverlayClass, "Quillfinch", WS_POPUP, left, top, kOverlaySize,
-                                  kOverlaySize, HiddenOwnerWindow, nullptr, instance, nullptr);
+  // Through the seam: the one window whose failure ends start-up.
+  OverlayWindow = platform::Api().CreateWindowExA(WS_EX_TOOLWINDOW, kOverlayClass, "Quillfinch", WS_POPUP, left, top,
+                                                  kOverlaySize, kOverlaySize, HiddenOwnerWindow, nullptr, instance,
+                                                  nullptr);
   if (!OverlayWindow) return false;
   ProgramWindowOpened();
   SetWindowPos(OverlayWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -16,6 +16,7 @@
 #include "platform/unique_handle.h"
 #include "platform/win_api.h"
 #include "tests/win32/child_process.h"
+#include "tests/win32/child_windows.h"
 
 namespace {
 
@@ -53,15 +54,6 @@ std::string ReadWholeFile(const std::string& path) {
   DWORD got = 0;
   while (ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
   return bytes;
-}
-
-bool WaitUntil(bool (*condition)(void*), void* context, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (!condition(context)) {
-    if (GetTickCount() - start >= timeoutMs) return condition(context);
-    Sleep(10);
-  }
-  return true;
 }
 
 // A top-level window of this process, counting the private messages it gets.
@@ -241,49 +233,6 @@ QF_CHILD_ROLE(RunGuard) {
   EnsureSingleInstance(name, setup->showMessage, message, setup->style);
 }
 
-struct WindowSearch {
-  DWORD pid;
-  const char* className;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectWindowOf(HWND window, LPARAM lParam) {
-  auto* search = reinterpret_cast<WindowSearch*>(lParam);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  char className[64] = {};
-  GetClassNameA(window, className, sizeof(className));
-  if (pid == search->pid && std::strcmp(className, search->className) == 0) search->found.push_back(window);
-  return TRUE;
-}
-
-std::vector<HWND> WindowsOf(DWORD pid, const char* className) {
-  WindowSearch search{pid, className, {}};
-  EnumWindows(CollectWindowOf, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-std::string TextOf(HWND window) {
-  char text[512] = {};
-  GetWindowTextA(window, text, sizeof(text));
-  return text;
-}
-
-struct BoxWait {
-  const test_support::ChildProcess* child;
-  HWND box;
-};
-
-bool BoxShownOrChildEnded(void* context) {
-  auto* wait = static_cast<BoxWait*>(context);
-  // The box counts once it shows: before that its texts may not be set yet.
-  wait->box = nullptr;
-  for (HWND box : WindowsOf(wait->child->Pid(), "#32770")) {
-    if (IsWindowVisible(box)) wait->box = box;
-  }
-  return wait->box != nullptr || !wait->child->Running();
-}
-
 constexpr DWORD kChildTimeoutMs = 60000;
 
 // Where the child's exit step writes, in the temp folder.
@@ -322,22 +271,22 @@ TEST(SingleInstanceGuard, SecondCopyEndsThroughEndProgramWithExitCodeZero) {
 
     const test_support::ChildProcess child(kGuardRole, GuardChildEnvironment(c.setup, eventName, marker));
     ASSERT_TRUE(child.Started());
-    BoxWait wait{&child, nullptr};
-    ASSERT_TRUE(WaitUntil(BoxShownOrChildEnded, &wait, kChildTimeoutMs));
+    HWND box = test_support::WaitForBoxOrEnd(child, kChildTimeoutMs);
     if (c.expectedText == nullptr) {
-      EXPECT_EQ(wait.box, nullptr) << "a box although none was asked for";
+      EXPECT_EQ(box, nullptr) << "a box although none was asked for";
     } else {
-      ASSERT_NE(wait.box, nullptr) << "ended without the box";
-      EXPECT_EQ(TextOf(wait.box), kRunningMessageCaption);
-      EXPECT_EQ(TextOf(GetDlgItem(wait.box, 0xFFFF)), c.expectedText);
+      ASSERT_NE(box, nullptr) << "ended without the box";
+      const test_support::BoxLook look = test_support::LookOf(box);
+      EXPECT_EQ(look.caption, kRunningMessageCaption);
+      EXPECT_EQ(look.text, c.expectedText);
       const bool systemModal = (c.setup.style & MB_SYSTEMMODAL) != 0;
-      EXPECT_EQ((GetWindowLongA(wait.box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, systemModal);
+      EXPECT_EQ(look.topmost, systemModal);
       // Task-modal without an owner: the child's other windows are disabled.
-      const auto probes = WindowsOf(child.Pid(), kProbeClass);
+      const auto probes = test_support::WindowsOfProcess(child.Pid(), kProbeClass);
       ASSERT_EQ(probes.size(), 1u);
       EXPECT_EQ(IsWindowEnabled(probes.front()) != FALSE, systemModal);
       EXPECT_TRUE(child.Running());
-      PostMessageA(wait.box, WM_COMMAND, IDOK, 0);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
     DWORD exitCode = 12345;
     ASSERT_TRUE(child.Ended(&exitCode, kChildTimeoutMs));
@@ -358,10 +307,9 @@ TEST(SingleInstanceGuard, ACreateFailureOtherThanARefusalLetsTheCopyRunOn) {
   const test_support::ChildProcess child(kGuardRole,
                                          GuardChildEnvironment(setup, UniqueEventName(setup.caseName), marker));
   ASSERT_TRUE(child.Started());
-  BoxWait wait{&child, nullptr};
-  ASSERT_TRUE(WaitUntil(BoxShownOrChildEnded, &wait, kChildTimeoutMs));
-  EXPECT_EQ(wait.box, nullptr) << "the copy was told that another one runs";
-  if (wait.box) PostMessageA(wait.box, WM_COMMAND, IDOK, 0);
+  HWND box = test_support::WaitForBoxOrEnd(child, kChildTimeoutMs);
+  EXPECT_EQ(box, nullptr) << "the copy was told that another one runs";
+  if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
   DWORD exitCode = 12345;
   ASSERT_TRUE(child.Ended(&exitCode, kChildTimeoutMs));
   EXPECT_EQ(exitCode, test_support::kChildRoleReturned) << "the guard did not return";
