@@ -134,7 +134,7 @@ TEST_F(FocusAfterTrayTest, TheSettingsWindowKeepsTheKeyboardWhileOpenAndGivesItB
   ChooseEntry(popup, 1);  // 设置: the first Down highlights it
   HWND settings = nullptr;
   ASSERT_TRUE(e2e::WaitFor([&] {
-    settings = m_program.FindWindowOfClass("QuillfinchSettings");
+    settings = m_program.FindWindowOfClass(kSettingsWindowClass);
     return settings && IsWindowVisible(settings) && GetForegroundWindow() == settings;
   })) << "the settings window did not take the foreground";
   // Esc typed now reaches the settings window and closes it (not the

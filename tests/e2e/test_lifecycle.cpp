@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/settings_window_support.h"
 #include "tests/e2e/soak_support.h"
 #include "tests/e2e/tray_support.h"
 
@@ -31,7 +32,7 @@ TEST_P(ClosedDuringFirstRunTest, EndsWithCode0AndLeavesNoIcon) {
   // No INI: the start-up sequence waits in the first-run settings window.
   ASSERT_TRUE(m_program.Start());
   HWND settings = nullptr;
-  ASSERT_TRUE(e2e::WaitFor([&] { return (settings = soak::VisibleSettingsWindow(m_program)) != nullptr; }));
+  ASSERT_TRUE(e2e::WaitFor([&] { return (settings = e2e::VisibleSettingsWindow(m_program)) != nullptr; }));
   HWND overlay = m_program.FindWindowOfClass(soak::kOverlayClass);
   ASSERT_NE(overlay, nullptr);
 
@@ -41,7 +42,7 @@ TEST_P(ClosedDuringFirstRunTest, EndsWithCode0AndLeavesNoIcon) {
   EXPECT_TRUE(soak::Answers(settings));
   EXPECT_TRUE(m_program.Running());
 
-  ASSERT_TRUE(GetParam() == FirstRunClose::Ok ? soak::PressOk(settings) : soak::CloseByCloseButton(settings));
+  ASSERT_TRUE(GetParam() == FirstRunClose::Ok ? e2e::PressSettingsOk(settings) : e2e::CloseByCloseButton(settings));
   DWORD code = 1234;
   ASSERT_TRUE(m_program.WaitForExit(&code));
   EXPECT_EQ(code, 0u);
@@ -94,7 +95,7 @@ TEST(CancelledLogOffTest, UnderTheFirstRunWindowAddsNoIconBeforeStartUpDoes) {
   // No INI: start-up waits in the first-run window, before the guard and the icon.
   ASSERT_TRUE(program.Start());
   HWND settings = nullptr;
-  ASSERT_TRUE(e2e::WaitFor([&] { return (settings = soak::VisibleSettingsWindow(program)) != nullptr; }));
+  ASSERT_TRUE(e2e::WaitFor([&] { return (settings = e2e::VisibleSettingsWindow(program)) != nullptr; }));
   HWND overlay = program.FindWindowOfClass(soak::kOverlayClass);
   ASSERT_NE(overlay, nullptr);
 
@@ -102,7 +103,7 @@ TEST(CancelledLogOffTest, UnderTheFirstRunWindowAddsNoIconBeforeStartUpDoes) {
   ASSERT_NE(SendMessageTimeoutA(overlay, WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, 10000, nullptr), 0);
   EXPECT_FALSE(e2e::TrayIconShown(overlay)) << "an icon before the guard has run";
 
-  ASSERT_TRUE(soak::PressOk(settings));
+  ASSERT_TRUE(e2e::PressSettingsOk(settings));
   EXPECT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconShown(overlay); })) << "start-up added no icon";
   soak::CloseAndExpectCleanEnd(program, overlay);
 }
