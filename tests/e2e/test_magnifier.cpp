@@ -51,12 +51,12 @@ TEST_F(MagnifierTest, ShakingShowsTheOverlayAtThePointerWhichFollowsAndCalmHides
   // The pointer rests: nothing shows.
   EXPECT_FALSE(Visible(overlay));
 
-  // Three strokes, so at most four triggering ticks (the first tick may
-  // still see the pointer's move to its resting place): below the
-  // sensitivity of 5 whatever the timing. The pointer then rests, and for a
-  // second, twenty ticks, long after a tick has seen the third stroke, the
-  // overlay must stay hidden.
-  e2e::Shaker fewStrokes(StrokesBeyond100());
+  // Three strokes, one per tick, so at most four triggering ticks (the
+  // first tick may still see the pointer's move to its resting place):
+  // below the sensitivity of 5 whatever the timing. The pointer then rests,
+  // and for a second, twenty ticks, long after a tick has seen the third
+  // stroke, the overlay must stay hidden.
+  e2e::Shaker fewStrokes(StrokesBeyond100(), 50);
   fewStrokes.MakeStrokes(3);
   EXPECT_FALSE(e2e::WaitFor([&] { return Visible(overlay); }, 1000)) << "shown after three strokes";
 
