@@ -84,13 +84,16 @@ bool TypingWindow::TakeFocus() {
   GetWindowRect(m_edit, &r);
   const POINT c = CentreOf(r);
   // A click is input the system lets change the foreground, on Windows too.
-  return WaitFor(
+  const bool focused = WaitFor(
       [&] {
         if (HasFocus()) return true;
         ClickAt(c.x, c.y, Button::Left);
         return WaitFor([&] { return HasFocus(); }, 2000);
       },
       kDefaultTimeoutMs, 100);
+  // The window's thread has handled its activation before the test goes on.
+  DWORD_PTR ignored = 0;
+  return focused && SendMessageTimeoutA(m_window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
 }
 
 std::string TypingWindow::Text() const {

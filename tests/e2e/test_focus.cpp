@@ -59,12 +59,19 @@ class FocusAfterTrayTest : public ::testing::Test {
     e2e::MovePointer(960, 400);
   }
 
-  // Right-clicks the icon and waits for the menu; null when none opened.
+  // Right-clicks the icon and waits for the menu; null when none opened,
+  // with what was seen instead.
   HWND OpenMenu() {
     const POINT c = e2e::CentreOf(m_icon);
     e2e::ClickAt(c.x, c.y, e2e::Button::Right);
     HWND popup = nullptr;
-    e2e::WaitFor([&] { return (popup = e2e::PopupMenuOf(m_program.Pid())) != nullptr; });
+    if (!e2e::WaitFor([&] { return (popup = e2e::PopupMenuOf(m_program.Pid())) != nullptr; })) {
+      const POINT p = e2e::PointerPosition();
+      ADD_FAILURE() << "no menu after a right click at " << c.x << "," << c.y << " (pointer now at " << p.x << ","
+                    << p.y << "); icons drawn: " << e2e::TrayIconsDrawn().size() << "; foreground: "
+                    << e2e::ClassNameOf(GetForegroundWindow()) << " of process " << ProcessOf(GetForegroundWindow())
+                    << " (the program is " << m_program.Pid() << ")";
+    }
     return popup;
   }
 
