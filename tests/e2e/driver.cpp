@@ -8,6 +8,7 @@
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace e2e {
@@ -327,6 +328,22 @@ std::vector<DWORD> ScreenPixels(const RECT& area) {
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return pixels;
+}
+
+bool WaitUntilDrawn(HWND window, DWORD timeoutMs) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RECT area{};
+  GetWindowRect(window, &area);
+  std::vector<DWORD> before = ScreenPixels(area);
+  return WaitFor(
+      [&] {
+        std::vector<DWORD> now = ScreenPixels(area);
+        const bool steady = !now.empty() && now == before;
+        const bool drawn = steady && std::find_if(now.begin(), now.end(), [&](DWORD p) { return p != now[0]; }) != now.end();
+        before.swap(now);
+        return drawn;
+      },
+      timeoutMs, 100);
 }
 
 bool SaveScreenshot(const std::string& name) {

@@ -134,6 +134,10 @@ COLORREF ScreenPixel(int x, int y);
 // The screen pixels of a rectangle, row by row from the top, as 0x00RRGGBB;
 // empty when the rectangle is empty.
 std::vector<DWORD> ScreenPixels(const RECT& area);
+// Waits until the screen shows a window's contents: the area holds more than
+// one colour and two looks a little apart agree (a window that has just
+// shown may still be painting). For pictures, not for a test's verdict.
+bool WaitUntilDrawn(HWND window, DWORD timeoutMs = 5000);
 // Saves the screen as <bin>\screenshots\<name>.bmp (for the README).
 bool SaveScreenshot(const std::string& name);
 

@@ -103,6 +103,7 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
 
   // For the README: the window as a first start shows it.
   e2e::MovePointer(r.right + 40, r.bottom + 40);
+  e2e::WaitUntilDrawn(window);
   EXPECT_TRUE(e2e::SaveScreenshot("settings_window"));
 
   // The start wrote 240 and 108 already: values moved away from them show

@@ -134,6 +134,7 @@ TEST_F(TrayE2E, LeftClicksOpenNothingAndARightClickOpensTheMenuLeftOfThePointer)
   GetWindowRect(popup, &menu);
   EXPECT_EQ(menu.right, c.x - 5);
   EXPECT_LE(menu.bottom, c.y);
+  e2e::WaitUntilDrawn(popup);
   EXPECT_TRUE(e2e::SaveScreenshot("tray_menu"));
 
   // A click outside closes it and runs nothing.
