@@ -63,9 +63,8 @@ class FocusAfterTrayTest : public ::testing::Test {
   // with what was seen instead.
   HWND OpenMenu() {
     const POINT c = e2e::CentreOf(m_icon);
-    e2e::ClickAt(c.x, c.y, e2e::Button::Right);
-    HWND popup = nullptr;
-    if (!e2e::WaitFor([&] { return (popup = e2e::PopupMenuOf(m_program.Pid())) != nullptr; })) {
+    HWND popup = e2e::OpenTrayMenu(m_program.Pid(), m_icon);
+    if (!popup) {
       const POINT p = e2e::PointerPosition();
       ADD_FAILURE() << "no menu after a right click at " << c.x << "," << c.y << " (pointer now at " << p.x << ","
                     << p.y << "); icons drawn: " << e2e::TrayIconsDrawn().size() << "; foreground: "

@@ -73,11 +73,8 @@ TEST(CancelledLogOffTest, TheIconComesBackAndItsMenuWorks) {
   ASSERT_TRUE(e2e::WaitForTrayIconCount(1));
 
   // The icon drawn is the program's and answers: its menu opens, "帮助" shows its box.
-  const POINT c = e2e::CentreOf(e2e::TrayIconsDrawn().front());
-  e2e::ClickAt(c.x, c.y, e2e::Button::Right);
-  HWND popup = nullptr;
-  ASSERT_TRUE(e2e::WaitFor([&] { return (popup = e2e::PopupMenuOf(program.Pid())) != nullptr; }))
-      << "no menu from the icon";
+  HWND popup = e2e::OpenTrayMenu(program.Pid(), e2e::TrayIconsDrawn().front());
+  ASSERT_NE(popup, nullptr) << "no menu from the icon";
   for (int i = 0; i < 2; ++i) e2e::PressKeyInMenu(popup, VK_DOWN);
   e2e::PressKeyInMenu(popup, VK_RETURN);
   const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(program.Pid(), "帮助");
