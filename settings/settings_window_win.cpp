@@ -57,6 +57,8 @@ constexpr int kSliderLineSize = 1;  // arrow keys
 
 // Labels: one line, vertically centred, "&" shown as it is.
 constexpr DWORD kLabelStyle = WS_CHILD | SS_NOPREFIX | SS_CENTERIMAGE;
+// TBS_HORZ and TBS_BOTTOM are both 0: named for what the slider is.
+// NOLINTNEXTLINE(misc-redundant-expression)
 constexpr DWORD kSliderStyle = WS_CHILD | TBS_HORZ | TBS_AUTOTICKS | TBS_BOTTOM;
 constexpr DWORD kButtonStyle = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER;
 

@@ -75,6 +75,8 @@ void ShowTrayMenu() {
   // Without being foreground the menu would not close on a click elsewhere.
   SetForegroundWindow(OverlayWindow);
   // No TPM_RETURNCMD: a choice arrives as WM_COMMAND once the pop-up is gone.
+  // TPM_LEFTBUTTON and TPM_TOPALIGN are both 0: named for the menu they make.
+  // NOLINTNEXTLINE(misc-redundant-expression)
   TrackPopupMenu(menu.get(), TPM_RIGHTALIGN | TPM_LEFTBUTTON | TPM_TOPALIGN, pointer.x - kMenuOffset,
                  pointer.y - kMenuOffset, 0, OverlayWindow, nullptr);
   // Makes the window process a message, so a second right click opens the
