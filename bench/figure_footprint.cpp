@@ -1,0 +1,116 @@
+// Footprint: the exe's size and imports, and the working set over many
+// show/hide cycles. The first cycles touch pages that every later one
+// reuses (the worker's stack, the drawing and show/hide paths), so the
+// growth is fitted over the cycles after a warm-up: a leak goes on growing
+// after them, at some steady amount per cycle.
+#include <algorithm>
+
+#include "bench/bench_figures.h"
+#include "bench/line_fit.h"
+
+namespace bench {
+
+namespace {
+
+constexpr double kExeLimitKiB = 256;
+constexpr double kGrowthLimitKiB = 0.5;  // per cycle
+
+std::string ImportsOf(const std::string& exe, bool* allFromSystem) {
+  *allFromSystem = true;
+  HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  if (!module) {
+    *allFromSystem = false;
+    return "exe not readable";
+  }
+  char systemFolder[MAX_PATH] = {};
+  GetSystemDirectoryA(systemFolder, sizeof(systemFolder));
+  const auto* base = reinterpret_cast<const BYTE*>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  std::string list;
+  for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress);
+       dir.VirtualAddress && d->Name; ++d) {
+    const std::string name = reinterpret_cast<const char*>(base + d->Name);
+    // A DLL that Windows ships sits in its system folder.
+    const std::string inSystem = std::string(systemFolder) + "\\" + name;
+    const bool system = GetFileAttributesA(inSystem.c_str()) != INVALID_FILE_ATTRIBUTES;
+    *allFromSystem = *allFromSystem && system;
+    list += (list.empty() ? "" : ", ") + name + (system ? "" : " (not a system DLL)");
+  }
+  FreeLibrary(module);
+  return list;
+}
+
+}  // namespace
+
+void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
+  WIN32_FILE_ATTRIBUTE_DATA info{};
+  GetFileAttributesExA(o.quillfinch.c_str(), GetFileExInfoStandard, &info);
+  const double kib = info.nFileSizeLow / 1024.0;
+  Row size{"Exe size", Format("%.0f KiB (%lu bytes)", kib, info.nFileSizeLow), "", "",
+           Format("<= %.0f KiB", kExeLimitKiB), Verdict(kib <= kExeLimitKiB, Format("%.0f KiB", kib - kExeLimitKiB))};
+  size.failsRun = true;
+  rows->push_back(size);
+  bool system = false;
+  Row imports{"Imports", ImportsOf(o.quillfinch, &system), "", "", "only DLLs Windows ships", system ? "met" : "missed"};
+  imports.failsRun = true;
+  rows->push_back(imports);
+
+  const int cycles = o.warmupCycles + o.fittedCycles;
+  Row memory{Format("Working set over %d show/hide cycles after %d to warm up", o.fittedCycles, o.warmupCycles), "",
+             "", "", Format("<= %.1f KiB per cycle after the warm-up", kGrowthLimitKiB), ""};
+  Park();
+  HWND overlay = nullptr;
+  auto program = StartQuillfinch(o.quillfinch, o, "footprint-quillfinch", &overlay);
+  if (!program) {
+    memory.quillfinch = "did not start";
+    memory.verdict = kNotMeasured;
+    rows->push_back(memory);
+    return;
+  }
+  SettleAtPark(overlay);
+  Progress(Format("footprint: %d show/hide cycles", cycles));
+  std::vector<double> cycle, peak, current;
+  int shown = 0;
+  for (int i = 0; i < cycles; ++i) {
+    const double t0 = NowMs();
+    if (DriveLoop(overlay, t0, t0 + 3000, true).firstVisibleMs >= 0) ++shown;
+    WaitUntil([&] { return !IsWindowVisible(overlay); }, 5000);
+    Sleep(static_cast<DWORD>(4 * kTickMs));  // level back to 0 before the next shake
+    if (i + 1 >= o.warmupCycles) {
+      const MemoryFigures now = program->Memory();
+      cycle.push_back(i + 1);
+      peak.push_back(now.peakKiB);
+      current.push_back(now.currentKiB);
+    }
+    if (o.verbose && (i + 1) % 25 == 0) {
+      const MemoryFigures now = program->Memory();
+      Progress(Format("  after %d cycles: peak %.0f KiB, now %.0f KiB, private %.0f KiB", i + 1, now.peakKiB,
+                      now.currentKiB, now.privateKiB));
+    }
+    if (shown == 0 && i >= 2) break;  // the overlay never shows: no cycles to count
+  }
+  program->Close(kOverlayClass);
+  if (shown == 0) {
+    memory.quillfinch = "overlay never shown";
+    memory.verdict = kNotMeasured;
+  } else if (peak.size() < 2 || peak.front() < 0) {
+    memory.quillfinch = "working set not readable";
+    memory.verdict = kNotMeasured;
+  } else {
+    // Both the working set and its peak: a leak may show in either first.
+    const double currentSlope = FitSlope(cycle, current);
+    const double peakSlope = FitSlope(cycle, peak);
+    const double growth = std::max(currentSlope, peakSlope);
+    memory.quillfinch = Format("%.0f KiB after the warm-up, %.0f KiB after the last cycle (peak %.0f KiB, then %.0f "
+                               "KiB); %d of %d cycles shown",
+                               current.front(), current.back(), peak.front(), peak.back(), shown, cycles);
+    memory.margin = Format("%+.2f KiB per cycle, fitted over cycles %d to %d (peak: %+.2f KiB per cycle)",
+                           currentSlope, o.warmupCycles, cycles, peakSlope);
+    memory.verdict = Verdict(growth <= kGrowthLimitKiB, Format("%.2f KiB per cycle", growth - kGrowthLimitKiB));
+  }
+  rows->push_back(memory);
+}
+
+}  // namespace bench
