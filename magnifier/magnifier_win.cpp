@@ -24,6 +24,25 @@ void ClearCanvas(HDC dc, HWND canvas) {
   PatBlt(dc, 0, 0, client.right - client.left, client.bottom - client.top, PATCOPY);
 }
 
+// The cursor to draw for `cursor`: itself when its image can be read. Under
+// Wine a cursor belongs to the process that loaded it, and GetCursorInfo
+// gives the one the window under the pointer set (over the desktop,
+// explorer's): another process's cursor has no image here and DrawIconEx
+// draws nothing with it, so the system arrow, loaded by this process, stands
+// in. On Windows cursors are shared, the image always reads and nothing
+// changes. The arrow is a shared cursor and must not be destroyed.
+HCURSOR DrawableCursor(HCURSOR cursor) {
+  // No cursor at all (a window set none): the pointer is invisible, and so
+  // stays its enlarged image.
+  if (!cursor) return nullptr;
+  ICONINFO image{};
+  if (!platform::Api().GetIconInfo(cursor, &image)) return LoadCursorA(nullptr, IDC_ARROW);
+  // GetIconInfo hands over copies of the cursor's bitmaps.
+  const platform::UniqueGdiObject mask(image.hbmMask);
+  const platform::UniqueGdiObject colour(image.hbmColor);
+  return cursor;
+}
+
 // The cursor's first frame, scaled to a square at the canvas's top-left;
 // the canvas cuts what lies beyond it.
 void DrawEnlargedCursor(HCURSOR cursor, int32_t drawnLevel) {
@@ -31,7 +50,7 @@ void DrawEnlargedCursor(HCURSOR cursor, int32_t drawnLevel) {
   if (!dc) return;
   ClearCanvas(dc.get(), 画板1);
   const int side = ImageSide(drawnLevel);
-  DrawIconEx(dc.get(), 0, 0, cursor, side, side, 0, nullptr, DI_NORMAL);
+  DrawIconEx(dc.get(), 0, 0, DrawableCursor(cursor), side, side, 0, nullptr, DI_NORMAL);
 }
 
 // Moves one edge of the window to the pointer + 1, keeping its size; the

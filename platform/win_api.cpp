@@ -8,6 +8,7 @@ const WinApi kReal = {
     ::CreateThread,    ::GetCursorPos,   ::GetCursorInfo,   ::GetModuleFileNameA,
     ::RegOpenKeyExA,   ::RegCreateKeyA,  ::RegSetValueExA,  ::RegDeleteValueA,
     ::RegDeleteKeyA,   ::OpenEventA,     ::CreateEventA,    ::Shell_NotifyIconA,
+    ::GetIconInfo,
 };
 
 WinApi g_api = kReal;

@@ -23,6 +23,7 @@ struct WinApi {
   decltype(&::OpenEventA) OpenEventA;
   decltype(&::CreateEventA) CreateEventA;
   decltype(&::Shell_NotifyIconA) Shell_NotifyIconA;
+  decltype(&::GetIconInfo) GetIconInfo;
 };
 
 // The table in force; starts out with the real functions.

@@ -1,6 +1,14 @@
 // The end-to-end test driver's plumbing.
 #include "tests/e2e/driver.h"
 
+// GetProcessMemoryInfo from kernel32 (K32...), so the driver needs no psapi.dll.
+#ifndef PSAPI_VERSION
+#define PSAPI_VERSION 2
+#endif
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace e2e {
@@ -104,7 +112,6 @@ void RemoveFolderContents(const std::string& folder) {
 
 struct FindData {
   DWORD pid;
-  const char* className;
   std::vector<HWND>* out;
 };
 
@@ -112,10 +119,21 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM lParam) {
   auto* data = reinterpret_cast<FindData*>(lParam);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  if (pid != data->pid) return TRUE;
-  if (data->className && ClassNameOf(window) != data->className) return TRUE;
-  data->out->push_back(window);
+  if (pid == data->pid) data->out->push_back(window);
   return TRUE;
+}
+
+DWORD ThreadsOf(DWORD pid) {
+  DWORD threads = 0;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (entry.th32ProcessID == pid) threads = entry.cntThreads;
+  }
+  CloseHandle(snapshot);
+  return threads;
 }
 
 }  // namespace
@@ -193,9 +211,65 @@ HWND ProgramUnderTest::WaitForOverlay(DWORD timeoutMs) const {
 
 std::vector<HWND> TopLevelWindowsOf(DWORD pid, const char* className) {
   std::vector<HWND> out;
-  FindData data{pid, className, &out};
+  for (HWND window = FindWindowExA(nullptr, nullptr, className, nullptr); window;
+       window = FindWindowExA(nullptr, window, className, nullptr)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == pid) out.push_back(window);
+  }
+  return out;
+}
+
+std::vector<HWND> AllTopLevelWindowsOf(DWORD pid) {
+  std::vector<HWND> out;
+  FindData data{pid, &out};
   EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&data));
   return out;
+}
+
+ProcessFigures FiguresOf(DWORD pid) {
+  ProcessFigures figures;
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (process) {
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof(memory);
+    if (GetProcessMemoryInfo(process, &memory, sizeof(memory))) {
+      figures.workingSetBytes = memory.WorkingSetSize;
+      figures.privateBytes = memory.PagefileUsage;
+    }
+    figures.gdiObjects = GetGuiResources(process, GR_GDIOBJECTS);
+    figures.userObjects = GetGuiResources(process, GR_USEROBJECTS);
+    DWORD handles = 0;
+    if (GetProcessHandleCount(process, &handles)) figures.handles = handles;
+    CloseHandle(process);
+  }
+  figures.threads = ThreadsOf(pid);
+  figures.topLevelWindows = AllTopLevelWindowsOf(pid).size();
+  return figures;
+}
+
+VisibilityWatch::VisibilityWatch(HWND window) : m_window(window) {
+  m_thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+VisibilityWatch::~VisibilityWatch() {
+  m_stop.store(true);
+  if (m_thread) {
+    WaitForSingleObject(m_thread, INFINITE);
+    CloseHandle(m_thread);
+  }
+}
+
+DWORD WINAPI VisibilityWatch::Run(LPVOID self) {
+  auto* watch = static_cast<VisibilityWatch*>(self);
+  bool visible = IsWindowVisible(watch->m_window) != FALSE;
+  while (!watch->m_stop.load()) {
+    const bool now = IsWindowVisible(watch->m_window) != FALSE;
+    if (now != visible) ++(now ? watch->m_shows : watch->m_hides);
+    visible = now;
+    Sleep(1);
+  }
+  return 0;
 }
 
 std::string WindowText(HWND window) {
@@ -223,6 +297,53 @@ COLORREF ScreenPixel(int x, int y) {
   const COLORREF c = GetPixel(screen, x, y);
   ReleaseDC(nullptr, screen);
   return c;
+}
+
+std::vector<DWORD> ScreenPixels(const RECT& area) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  std::vector<DWORD> pixels;
+  if (width <= 0 || height <= 0) return pixels;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const DWORD* p = static_cast<const DWORD*>(bits);
+    pixels.assign(p, p + width * height);
+    for (DWORD& px : pixels) px &= 0x00FFFFFF;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+bool WaitUntilDrawn(HWND window, DWORD timeoutMs) {
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RECT area{};
+  GetWindowRect(window, &area);
+  std::vector<DWORD> before = ScreenPixels(area);
+  return WaitFor(
+      [&] {
+        std::vector<DWORD> now = ScreenPixels(area);
+        const bool steady = !now.empty() && now == before;
+        const bool drawn = steady && std::find_if(now.begin(), now.end(), [&](DWORD p) { return p != now[0]; }) != now.end();
+        before.swap(now);
+        return drawn;
+      },
+      timeoutMs, 100);
 }
 
 bool SaveScreenshot(const std::string& name) {

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,10 +81,49 @@ class ProgramUnderTest {
   DWORD m_pid = 0;
 };
 
-// Every top-level window of a process, optionally of one class.
-std::vector<HWND> TopLevelWindowsOf(DWORD pid, const char* className = nullptr);
+// The top-level windows of a process with this class, asked of the system
+// by class (FindWindowExA), so that the cost does not grow with the windows
+// other programs keep: fit for a poll.
+std::vector<HWND> TopLevelWindowsOf(DWORD pid, const char* className);
+// Every top-level window of a process, whatever its class: a walk over all
+// top-level windows of the desktop, for one look, not for a poll.
+std::vector<HWND> AllTopLevelWindowsOf(DWORD pid);
 std::string WindowText(HWND window);
 std::string ClassNameOf(HWND window);
+
+// What a process tells of itself. A zero means the platform gave no answer
+// (this Wine's GetGuiResources and GetProcessHandleCount are stubs).
+struct ProcessFigures {
+  std::size_t workingSetBytes = 0;
+  std::size_t privateBytes = 0;
+  DWORD gdiObjects = 0;
+  DWORD userObjects = 0;
+  DWORD handles = 0;
+  DWORD threads = 0;
+  std::size_t topLevelWindows = 0;
+};
+ProcessFigures FiguresOf(DWORD pid);
+
+// Counts the shows and hides of a window, sampling it every millisecond on a
+// thread of its own from construction to destruction: a hide and show in
+// between that lasts a tick is seen as one more of each.
+class VisibilityWatch {
+ public:
+  explicit VisibilityWatch(HWND window);
+  ~VisibilityWatch();
+  VisibilityWatch(const VisibilityWatch&) = delete;
+  VisibilityWatch& operator=(const VisibilityWatch&) = delete;
+  int Shows() const { return m_shows.load(); }
+  int Hides() const { return m_hides.load(); }
+
+ private:
+  static DWORD WINAPI Run(LPVOID self);
+  HWND m_window;
+  std::atomic<int> m_shows{0};
+  std::atomic<int> m_hides{0};
+  std::atomic<bool> m_stop{false};
+  HANDLE m_thread = nullptr;
+};
 
 // The pointer, through the same calls a user's mouse ends up in.
 void MovePointer(int x, int y);
@@ -90,6 +131,13 @@ POINT PointerPosition();
 
 // Screen pixels as the user sees them.
 COLORREF ScreenPixel(int x, int y);
+// The screen pixels of a rectangle, row by row from the top, as 0x00RRGGBB;
+// empty when the rectangle is empty.
+std::vector<DWORD> ScreenPixels(const RECT& area);
+// Waits until the screen shows a window's contents: the area holds more than
+// one colour and two looks a little apart agree (a window that has just
+// shown may still be painting). For pictures, not for a test's verdict.
+bool WaitUntilDrawn(HWND window, DWORD timeoutMs = 5000);
 // Saves the screen as <bin>\screenshots\<name>.bmp (for the README).
 bool SaveScreenshot(const std::string& name);
 

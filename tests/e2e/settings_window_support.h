@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "settings/settings_window.h"
 #include "tests/e2e/driver.h"
@@ -37,5 +38,27 @@ void ClearDeadTrayIcons();
 
 // The lines of an INI text, for checking the lines that matter.
 bool HasIniLine(const std::string& text, const std::string& line);
+
+// The settings window of the copy, opened as the tray menu's "设置" does;
+// null when it did not show.
+HWND OpenSettingsByCommand(const ProgramUnderTest& program, HWND overlay);
+HWND VisibleSettingsWindow(const ProgramUnderTest& program);
+// A child of the window by class and text (text null: any).
+HWND ChildOf(HWND parent, const char* className, const char* text = nullptr);
+// The visible sliders of the settings window, top to bottom (X, then Y).
+std::vector<HWND> VisibleSliders(HWND settings);
+// Moves a slider as the keyboard does (Page Down / Page Up), so the window
+// hears every step; returns the thumb position afterwards.
+int PageSlider(HWND slider, int pages);
+// Moves a slider to a value as the keyboard does (Home, then Page Down and
+// Right), so the window hears every step; returns the thumb position.
+int MoveSliderByKeys(HWND slider, int value);
+// Presses "确定" and waits until the window is gone.
+bool PressSettingsOk(HWND settings);
+// Closes the window as its close button does and waits until it is gone.
+bool CloseByCloseButton(HWND settings);
+
+// Non-blank lines of a text (Wine's profile writer drops blank lines).
+std::vector<std::string> NonBlankLines(const std::string& text);
 
 }  // namespace e2e

@@ -15,23 +15,84 @@ constexpr COLORREF kKey = RGB(255, 0, 255);
 
 }  // namespace
 
-Shaker::Shaker(std::vector<POINT> positions, DWORD periodMs) : m_positions(std::move(positions)), m_periodMs(periodMs) {}
+Shaker::Shaker(std::vector<POINT> places, DWORD periodMs)
+    : m_places(std::move(places)), m_periodMs(periodMs), m_stop(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+
+Shaker::~Shaker() {
+  Stop();
+  CloseHandle(m_stop);
+}
+
+void Shaker::Start(int strokeLimit) {
+  Stop();
+  m_limit.store(strokeLimit < 0 ? -1 : m_strokes.load() + strokeLimit);
+  ResetEvent(m_stop);
+  m_thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+void Shaker::Stop() {
+  if (!m_thread) return;
+  SetEvent(m_stop);
+  WaitForSingleObject(m_thread, INFINITE);
+  CloseHandle(m_thread);
+  m_thread = nullptr;
+}
+
+DWORD WINAPI Shaker::Run(LPVOID self) {
+  auto* shaker = static_cast<Shaker*>(self);
+  // Strokes follow a schedule from the start rather than a pause after each,
+  // so that late wake-ups do not slow the hand down.
+  const DWORD start = GetTickCount();
+  for (DWORD stroke = 0;; ++stroke) {
+    const int limit = shaker->m_limit.load();
+    if (limit >= 0 && shaker->m_strokes.load() >= limit) return 0;
+    const size_t next = shaker->m_next.load();
+    const POINT p = shaker->m_places[next];
+    MovePointer(p.x, p.y);
+    shaker->m_next.store((next + 1) % shaker->m_places.size());
+    ++shaker->m_strokes;
+    const DWORD due = stroke * shaker->m_periodMs + shaker->m_periodMs;
+    const DWORD elapsed = GetTickCount() - start;
+    const DWORD wait = elapsed >= due ? 0 : due - elapsed;
+    if (WaitForSingleObject(shaker->m_stop, wait) == WAIT_OBJECT_0) return 0;
+  }
+}
 
 bool Shaker::ShakeUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
-  DWORD lastStroke = GetTickCount() - m_periodMs;
-  return WaitFor(
-      [&] {
-        if (condition()) return true;
-        if (GetTickCount() - lastStroke >= m_periodMs) {
-          const POINT p = m_positions[m_next];
-          m_next = (m_next + 1) % m_positions.size();
-          MovePointer(p.x, p.y);
-          ++m_strokes;
-          lastStroke = GetTickCount();
-        }
-        return false;
-      },
-      timeoutMs, 2);
+  Start();
+  const bool held = WaitFor(condition, timeoutMs, 2);
+  Stop();
+  return held;
+}
+
+void Shaker::ShakeFor(DWORD milliseconds) {
+  Start();
+  WaitFor([] { return false; }, milliseconds);
+  Stop();
+}
+
+void Shaker::MakeStrokes(int count) {
+  Start(count);
+  WaitForSingleObject(m_thread, INFINITE);
+  Stop();
+}
+
+POINT Shaker::Current() const {
+  const size_t next = m_next.load();
+  return m_places[next == 0 ? m_places.size() - 1 : next - 1];
+}
+
+std::vector<POINT> PlacesInARow(POINT centre, int step, int count) {
+  std::vector<POINT> places;
+  const int first = centre.x - (count - 1) / 2 * step;
+  for (int i = 0; i < count; ++i) places.push_back({first + i * step, centre.y});
+  return places;
+}
+
+std::vector<POINT> PlacesInAColumn(POINT centre, int step, int count) {
+  std::vector<POINT> places;
+  for (POINT p : PlacesInARow({centre.y, centre.x}, step, count)) places.push_back({p.y, p.x});
+  return places;
 }
 
 bool OverlayAt(HWND overlay, POINT pointer) {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,26 +14,49 @@
 
 namespace e2e {
 
-// Moves the pointer through the positions in turn, one stroke per period,
-// for as long as the condition does not hold (checked between strokes as
-// well); returns whether it held before the time-out. Any two of the
-// positions should lie further apart than a trigger distance, so that every
-// tick that sees a new one counts, however the ticks fall between strokes.
+// A hand shaking the pointer: a stroke every period to the next of the
+// places, in cyclic order, made on a thread of its own so that the rate
+// holds whatever the caller's conditions cost. Any two of the places should
+// lie further apart than a trigger distance, and there should be enough of
+// them (five or more at a 20 ms period) that two 50 ms ticks never see the
+// same one: then every tick of a shake triggers.
 class Shaker {
  public:
-  explicit Shaker(std::vector<POINT> positions, DWORD periodMs = 50);
+  explicit Shaker(std::vector<POINT> places, DWORD periodMs = 20);
+  ~Shaker();
+  Shaker(const Shaker&) = delete;
+  Shaker& operator=(const Shaker&) = delete;
+
+  // Shakes until the condition holds (polled meanwhile) or the time-out
+  // passes; returns whether it held. The pointer stays at the last place.
   bool ShakeUntil(const std::function<bool()>& condition, DWORD timeoutMs = kDefaultTimeoutMs);
-  // Strokes made so far.
-  int Strokes() const { return m_strokes; }
-  // Where the last stroke left the pointer.
-  POINT Current() const { return m_positions[m_next == 0 ? m_positions.size() - 1 : m_next - 1]; }
+  // Shakes for this long: the stimulus itself, not a wait for something.
+  void ShakeFor(DWORD milliseconds);
+  // Makes exactly this many strokes and returns after the last.
+  void MakeStrokes(int count);
+  // Starts shaking in the background until Stop (or the destructor).
+  void Start(int strokeLimit = -1);
+  void Stop();
+
+  // Strokes made so far, and the place the last one went to.
+  int Strokes() const { return m_strokes.load(); }
+  POINT Current() const;
 
  private:
-  std::vector<POINT> m_positions;
+  static DWORD WINAPI Run(LPVOID self);
+  std::vector<POINT> m_places;
   DWORD m_periodMs;
-  size_t m_next = 0;
-  int m_strokes = 0;
+  std::atomic<int> m_strokes{0};
+  std::atomic<int> m_limit{-1};
+  std::atomic<size_t> m_next{0};
+  HANDLE m_stop = nullptr;
+  HANDLE m_thread = nullptr;
 };
+
+// `count` places in a row across `centre`, `step` apart, left to right: any
+// two lie at least `step` apart on x. And the same in a column, top down.
+std::vector<POINT> PlacesInARow(POINT centre, int step, int count = 7);
+std::vector<POINT> PlacesInAColumn(POINT centre, int step, int count = 7);
 
 // Whether the window's top-left is the pointer + (1, 1) and it is 256 x 256.
 bool OverlayAt(HWND overlay, POINT pointer);

@@ -6,14 +6,14 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/shake_support.h"
+#include "tests/e2e/settings_window_support.h"
 #include "tests/e2e/soak_support.h"
 
 namespace {
@@ -21,32 +21,21 @@ namespace {
 constexpr int kTrigger = 30;
 constexpr const char* kGuardText = "本程序已经运行，鼠标光标只有1个，程序多开没有意义……";
 
-// A hand that shakes the pointer over a window from a thread of its own, so
-// the test can work the settings window while the magnifier shows.
+// A hand that shakes the pointer across the middle of a window in the
+// background, so the test can work the settings window while the magnifier
+// shows.
 class ShakingHand {
  public:
-  explicit ShakingHand(HWND over) {
-    RECT r{};
-    GetWindowRect(over, &r);
-    m_shaker = soak::Shaker((r.left + r.right) / 2, (r.top + r.bottom) / 2, 2 * kTrigger);
-    m_thread = std::thread([this] {
-      while (!m_stop.load()) {
-        m_shaker.Stroke();
-        Sleep(5);  // pacing of the strokes, not a wait for anything
-      }
-      m_shaker.Rest();
-    });
-  }
-  ~ShakingHand() { Stop(); }
-  void Stop() {
-    m_stop.store(true);
-    if (m_thread.joinable()) m_thread.join();
-  }
+  explicit ShakingHand(HWND over) : m_shaker(PlacesAcross(over)) { m_shaker.Start(); }
+  void Stop() { m_shaker.Stop(); }
 
  private:
-  soak::Shaker m_shaker{0, 0, 0};
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
+  static std::vector<POINT> PlacesAcross(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return e2e::PlacesInARow({(r.left + r.right) / 2, (r.top + r.bottom) / 2}, 2 * kTrigger, 5);
+  }
+  e2e::Shaker m_shaker;
 };
 
 HWND VisibleMessageBoxOf(const e2e::ProgramUnderTest& program) {
@@ -71,17 +60,17 @@ class CrossCaseTest : public ::testing::Test {
     EXPECT_TRUE(IsWindow(settings));
     EXPECT_TRUE(IsWindowVisible(settings));
     EXPECT_TRUE(soak::Answers(settings));
-    EXPECT_EQ(soak::VisibleSettingsWindow(m_program), settings) << "there is more than one settings window";
+    EXPECT_EQ(e2e::VisibleSettingsWindow(m_program), settings) << "there is more than one settings window";
     EXPECT_FALSE(IsWindowEnabled(m_overlay));
-    EXPECT_EQ(soak::VisibleSliders(settings).size(), 2u);
+    EXPECT_EQ(e2e::VisibleSliders(settings).size(), 2u);
   }
 
   // Moves the X slider, presses OK and checks the file took the new value.
   void ExpectOkStillSaves(HWND settings) {
-    const auto sliders = soak::VisibleSliders(settings);
+    const auto sliders = e2e::VisibleSliders(settings);
     ASSERT_EQ(sliders.size(), 2u);
-    const int x = soak::PageSlider(sliders[0], 2);
-    ASSERT_TRUE(soak::PressOk(settings));
+    const int x = e2e::PageSlider(sliders[0], 2);
+    ASSERT_TRUE(e2e::PressSettingsOk(settings));
     const std::string saved = e2e::ReadFileBytes(m_program.IniPath());
     EXPECT_NE(saved.find("XTriggerDistance=" + std::to_string(x) + "\r\n"), std::string::npos) << saved;
     EXPECT_TRUE(e2e::WaitFor([&] { return IsWindowEnabled(m_overlay) != FALSE; }));
@@ -113,7 +102,7 @@ class SettingsWindowDisturbedTest : public CrossCaseTest, public ::testing::With
 
 TEST_P(SettingsWindowDisturbedTest, WindowStaysUsableAndOkStillSaves) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(e2e::IniText(0, kTrigger, kTrigger)));
-  HWND settings = soak::OpenSettingsWindow(m_program, m_overlay);
+  HWND settings = e2e::OpenSettingsByCommand(m_program, m_overlay);
   ASSERT_NE(settings, nullptr);
   std::unique_ptr<ShakingHand> hand;
 
@@ -161,7 +150,7 @@ TEST_F(CrossCaseTest, ACopyStartedUnderAFirstRunWindowRunsOnAndTheEarlierEndsWhe
   // No INI: the earlier copy opens its settings window before its guard runs.
   ASSERT_TRUE(m_program.Start());
   HWND firstRunWindow = nullptr;
-  ASSERT_TRUE(e2e::WaitFor([&] { return (firstRunWindow = soak::VisibleSettingsWindow(m_program)) != nullptr; }));
+  ASSERT_TRUE(e2e::WaitFor([&] { return (firstRunWindow = e2e::VisibleSettingsWindow(m_program)) != nullptr; }));
   HWND earlierOverlay = m_program.FindWindowOfClass(soak::kOverlayClass);
   ASSERT_NE(earlierOverlay, nullptr);
 
@@ -174,7 +163,7 @@ TEST_F(CrossCaseTest, ACopyStartedUnderAFirstRunWindowRunsOnAndTheEarlierEndsWhe
   EXPECT_FALSE(e2e::TrayIconShown(earlierOverlay));
 
   // Once its window closes, the earlier copy meets the later one's guard.
-  ASSERT_TRUE(soak::PressOk(firstRunWindow));
+  ASSERT_TRUE(e2e::PressSettingsOk(firstRunWindow));
   HWND box = nullptr;
   ASSERT_TRUE(e2e::WaitFor([&] { return (box = VisibleMessageBoxOf(m_program)) != nullptr; }));
   EXPECT_EQ(e2e::WindowText(GetDlgItem(box, 0xFFFF)), kGuardText);
@@ -211,7 +200,7 @@ TEST_P(ShutdownTest, EveryWindowAgreesAndTheIconGoes) {
   HWND settings = nullptr;
   std::unique_ptr<ShakingHand> hand;
   if (GetParam() == StateAtShutdown::SettingsWindowOpen) {
-    settings = soak::OpenSettingsWindow(m_program, m_overlay);
+    settings = e2e::OpenSettingsByCommand(m_program, m_overlay);
     ASSERT_NE(settings, nullptr);
   }
   if (GetParam() == StateAtShutdown::MagnifierShowing) {
@@ -220,7 +209,7 @@ TEST_P(ShutdownTest, EveryWindowAgreesAndTheIconGoes) {
   }
 
   // Windows asks every top-level window; a zero answer would refuse.
-  const std::vector<HWND> windows = e2e::TopLevelWindowsOf(m_program.Pid());
+  const std::vector<HWND> windows = e2e::AllTopLevelWindowsOf(m_program.Pid());
   ASSERT_FALSE(windows.empty());
   for (HWND window : windows) {
     DWORD_PTR answer = 0;
@@ -233,7 +222,7 @@ TEST_P(ShutdownTest, EveryWindowAgreesAndTheIconGoes) {
 
   if (hand) hand->Stop();
   if (settings) {
-    ASSERT_TRUE(soak::CloseByCloseButton(settings));
+    ASSERT_TRUE(e2e::CloseByCloseButton(settings));
   }
   soak::CloseAndExpectCleanEnd(m_program, m_overlay);
 }
@@ -267,24 +256,24 @@ TEST_F(CrossCaseTest, OkInAHandEditedFileChangesOnlyTheThreeValues) {
   text += "\r\n";  // a blank line, which Wine's profile writer may drop
   ASSERT_NO_FATAL_FAILURE(StartProgram(text));
 
-  HWND settings = soak::OpenSettingsWindow(m_program, m_overlay);
+  HWND settings = e2e::OpenSettingsByCommand(m_program, m_overlay);
   ASSERT_NE(settings, nullptr);
-  HWND autoStart = soak::ChildOf(settings, "Button", "开机自动启动（可能需要管理员身份设置）");
+  HWND autoStart = e2e::ChildOf(settings, "Button", "开机自动启动（可能需要管理员身份设置）");
   ASSERT_NE(autoStart, nullptr);
-  const auto sliders = soak::VisibleSliders(settings);
+  const auto sliders = e2e::VisibleSliders(settings);
   ASSERT_EQ(sliders.size(), 2u);
   SendMessageA(autoStart, BM_CLICK, 0, 0);
-  const int x = soak::PageSlider(sliders[0], 3);
-  const int y = soak::PageSlider(sliders[1], -2);
+  const int x = e2e::PageSlider(sliders[0], 3);
+  const int y = e2e::PageSlider(sliders[1], -2);
   ASSERT_NE(x, 240);
   ASSERT_NE(y, 108);
-  ASSERT_TRUE(soak::PressOk(settings));
+  ASSERT_TRUE(e2e::PressSettingsOk(settings));
 
   std::vector<std::string> expected = original;
   expected[6] = "YTriggerDistance=" + std::to_string(y);
   expected[9] = "AutoStart=1";
   expected[10] = "XTriggerDistance=" + std::to_string(x);
-  EXPECT_EQ(soak::NonBlankLines(e2e::ReadFileBytes(m_program.IniPath())), expected);
+  EXPECT_EQ(e2e::NonBlankLines(e2e::ReadFileBytes(m_program.IniPath())), expected);
   soak::CloseAndExpectCleanEnd(m_program, m_overlay);
 }
 

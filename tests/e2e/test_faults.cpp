@@ -19,14 +19,27 @@
 
 namespace {
 
-// Visible top-level windows of the process other than the overlay (which the
-// magnifier shows on purpose): a message box, a settings window.
-std::vector<std::string> WindowsShown(DWORD pid, HWND overlay) {
+std::string Describe(HWND window) { return e2e::ClassNameOf(window) + " \"" + e2e::WindowText(window) + "\""; }
+
+// Visible windows of the process of the kinds it can show besides the
+// overlay (which the magnifier shows on purpose): a message box, the
+// settings window, a pop-up menu. Asked by class, so fit for every poll.
+std::vector<std::string> WindowsShown(DWORD pid) {
   std::vector<std::string> shown;
-  for (HWND window : e2e::TopLevelWindowsOf(pid)) {
-    if (window != overlay && IsWindowVisible(window)) {
-      shown.push_back(e2e::ClassNameOf(window) + " \"" + e2e::WindowText(window) + "\"");
+  for (const char* kind : {"#32770", "QuillfinchSettings", "#32768"}) {
+    for (HWND window : e2e::TopLevelWindowsOf(pid, kind)) {
+      if (IsWindowVisible(window)) shown.push_back(Describe(window));
     }
+  }
+  return shown;
+}
+
+// Every visible top-level window of the process but the overlay, whatever
+// its kind: one walk over the desktop's windows.
+std::vector<std::string> AnyWindowsShown(DWORD pid, HWND overlay) {
+  std::vector<std::string> shown;
+  for (HWND window : e2e::AllTopLevelWindowsOf(pid)) {
+    if (window != overlay && IsWindowVisible(window)) shown.push_back(Describe(window));
   }
   return shown;
 }
@@ -81,7 +94,7 @@ class BrokenIniStart : public ::testing::TestWithParam<BrokenIni> {
 
   // Records what the program shows besides the overlay.
   void NoteWindowsShown() {
-    for (const std::string& window : WindowsShown(m_program->Pid(), m_overlay)) m_shown.push_back(window);
+    for (const std::string& window : WindowsShown(m_program->Pid())) m_shown.push_back(window);
   }
 
   e2e::ProgramUnderTest* m_program = nullptr;
@@ -134,9 +147,7 @@ TEST_P(BrokenIniStart, RunsOnTheDefaultsAndShowsNothing) {
 
   // Seven points, 1.1 default distances apart, walked in a circle: every
   // tick that sees a new point triggers.
-  std::vector<POINT> wide;
-  for (int k = -3; k <= 3; ++k) wide.push_back({centre + k * defaultX * 11 / 10, y});
-  e2e::Shaker wideShake(wide, kStrokeMs);
+  e2e::Shaker wideShake(e2e::PlacesInARow({centre, y}, defaultX * 11 / 10), kStrokeMs);
   EXPECT_TRUE(wideShake.ShakeUntil([&] {
     NoteWindowsShown();
     return IsWindowVisible(m_overlay) != FALSE;
@@ -144,6 +155,7 @@ TEST_P(BrokenIniStart, RunsOnTheDefaultsAndShowsNothing) {
   // A still pointer lets the level fall and the worker hide the overlay.
   EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowVisible(m_overlay); }));
 
+  for (const std::string& window : AnyWindowsShown(program.Pid(), m_overlay)) m_shown.push_back(window);
   EXPECT_TRUE(m_shown.empty()) << "shown: " << m_shown.front();
   EXPECT_TRUE(program.Running());
   std::string run;

@@ -51,12 +51,14 @@ TEST_F(MagnifierTest, ShakingShowsTheOverlayAtThePointerWhichFollowsAndCalmHides
   // The pointer rests: nothing shows.
   EXPECT_FALSE(Visible(overlay));
 
-  // Three strokes, so at most four triggering ticks (the first tick may
-  // still see the pointer's move to its resting place): below the
-  // sensitivity of 5 whatever the timing.
-  e2e::Shaker fewStrokes(StrokesBeyond100());
-  fewStrokes.ShakeUntil([&] { return fewStrokes.Strokes() >= 3; });
-  EXPECT_FALSE(Visible(overlay)) << "shown after three strokes";
+  // Three strokes, one per tick, so at most four triggering ticks (the
+  // first tick may still see the pointer's move to its resting place):
+  // below the sensitivity of 5 whatever the timing. The pointer then rests,
+  // and for a second, twenty ticks, long after a tick has seen the third
+  // stroke, the overlay must stay hidden.
+  e2e::Shaker fewStrokes(StrokesBeyond100(), 50);
+  fewStrokes.MakeStrokes(3);
+  EXPECT_FALSE(e2e::WaitFor([&] { return Visible(overlay); }, 1000)) << "shown after three strokes";
 
   e2e::Shaker shake(StrokesBeyond100());
   ASSERT_TRUE(shake.ShakeUntil([&] { return Visible(overlay); })) << "shaking did not show the overlay";
@@ -111,14 +113,20 @@ TEST_F(MagnifierTest, OverAWindowOfTheProgramTheScreenShowsTheEnlargedCursor) {
   // + (1, 1) then lies wholly beside the box, so it does not matter which of
   // the two the window manager keeps on top. Any two differ by more than the
   // distances on one axis, and x never grows together with y, so the pointer
-  // does not land on the overlay it has just left. Two strokes per tick, so
-  // that every tick sees a new place and the level stays at its ceiling.
+  // does not land on the overlay it has just left. Five places at a stroke
+  // per 20 ms, so that every tick sees a new place and the level stays at
+  // its ceiling.
   RECT r{};
   GetWindowRect(box, &r);
-  ASSERT_GT(r.right - r.left, 13 + 40);
-  ASSERT_GT(r.bottom - r.top, 13 + 20);
   const LONG left = r.left + 12, lastColumn = r.right - 1, top = r.top + 12, lastRow = r.bottom - 1;
-  e2e::Shaker shake({{left, lastRow}, {lastColumn, lastRow}, {lastColumn, top}}, 25);
+  const LONG middleColumn = (left + lastColumn) / 2, middleRow = (top + lastRow) / 2;
+  ASSERT_GT(lastColumn - middleColumn, 40);
+  ASSERT_GT(lastRow - middleRow, 20);
+  e2e::Shaker shake({{left, lastRow},
+                     {middleColumn, lastRow},
+                     {lastColumn, lastRow},
+                     {lastColumn, middleRow},
+                     {lastColumn, top}});
 
   // The box's cursor is the system arrow; once the shake holds the level at
   // 20 the image is 320 pixels, of which the canvas shows 256.

@@ -7,9 +7,11 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/driver.h"
 #include "tests/e2e/settings_window_support.h"
+#include "tests/e2e/shake_support.h"
 
 namespace {
 
@@ -101,9 +103,18 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
 
   // For the README: the window as a first start shows it.
   e2e::MovePointer(r.right + 40, r.bottom + 40);
+  e2e::WaitUntilDrawn(window);
   EXPECT_TRUE(e2e::SaveScreenshot("settings_window"));
 
+  // The start wrote 240 and 108 already: values moved away from them show
+  // that OK saved what the window held.
   SendMessageA(SettingsControlOf(window, SettingsControl::选择框自动启动), BM_CLICK, 0, 0);
+  PostMessageA(x, WM_KEYDOWN, VK_NEXT, 1);
+  PostMessageA(y, WM_KEYDOWN, VK_RIGHT, 1);
+  ASSERT_TRUE(e2e::WaitFor([&] {
+    return LabelText(window, SettingsControl::标签距离x) == "245 像素" &&
+           LabelText(window, SettingsControl::标签距离y) == "109 像素";
+  }));
   SendMessageA(SettingsControlOf(window, SettingsControl::按钮确定), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitUntilClosed(window));
   EXPECT_TRUE(e2e::WaitForTrayIconCount(1)) << "no tray icon after OK";
@@ -111,8 +122,8 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
 
   const std::string ini = e2e::ReadFileBytes(program.IniPath());
   EXPECT_TRUE(e2e::HasIniLine(ini, "AutoStart=1")) << ini;
-  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=240")) << ini;
-  EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=108")) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=245")) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=109")) << ini;
   std::string run;
   ASSERT_TRUE(e2e::ReadRunValue(&run));
   // Stored with its terminating zero.
@@ -249,31 +260,27 @@ TEST_F(SettingsWindowE2E, TheMagnifierShowsWhileTheFirstRunWindowIsOpen) {
   // arrow cursor the magnifier can draw): round its four corners, so that
   // whatever two of them the 50 ms ticks see lie further apart than the
   // default trigger distances (240 across, 108 down).
-  const POINT corners[] = {{r.left + 15, r.top + 40},
-                           {r.right - 15, r.top + 40},
-                           {r.right - 15, r.bottom - 15},
-                           {r.left + 15, r.bottom - 15}};
+  const std::vector<POINT> corners = {{r.left + 15, r.top + 40},
+                                      {r.right - 15, r.top + 40},
+                                      {r.right - 15, r.bottom - 15},
+                                      {r.left + 15, r.bottom - 15}};
   ASSERT_GT(corners[1].x - corners[0].x, 240);
   ASSERT_GT(corners[3].y - corners[0].y, 108);
   bool shown = false;
   bool drawn = false;
-  int step = 0;
-  e2e::WaitFor(
-      [&] {
-        const POINT at = corners[step++ % 4];
-        e2e::MovePointer(at.x, at.y);
-        if (!IsWindowVisible(overlay)) return false;
-        shown = true;
-        RECT o{};
-        GetWindowRect(overlay, &o);
-        const POINT p = e2e::PointerPosition();
-        if (o.left != p.x + 1 || o.top != p.y + 1) return false;
-        // The arrow's outline starts at its tip, the overlay's top-left.
-        const COLORREF c = e2e::ScreenPixel(o.left + 1, o.top + 2);
-        drawn = GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64;
-        return drawn;
-      },
-      e2e::kDefaultTimeoutMs, 20);
+  e2e::Shaker shake(corners);
+  shake.ShakeUntil([&] {
+    if (!IsWindowVisible(overlay)) return false;
+    shown = true;
+    RECT o{};
+    GetWindowRect(overlay, &o);
+    const POINT p = e2e::PointerPosition();
+    if (o.left != p.x + 1 || o.top != p.y + 1) return false;
+    // The arrow's outline starts at its tip, the overlay's top-left.
+    const COLORREF c = e2e::ScreenPixel(o.left + 1, o.top + 2);
+    drawn = GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64;
+    return drawn;
+  });
   EXPECT_TRUE(shown) << "the magnifier never showed";
   EXPECT_TRUE(IsWindow(window)) << "the settings window is still open";
   EXPECT_TRUE(drawn) << "no enlarged arrow at the overlay's top-left";
@@ -297,18 +304,18 @@ TEST_F(SettingsWindowE2E, OpeningAndClosingTwoHundredTimesLeavesNothingBehind) {
     cycle(i);
     if (HasFatalFailure()) return;
   }
-  const size_t windowsBefore = e2e::TopLevelWindowsOf(program.Pid()).size();
-  const SIZE_T bytesBefore = e2e::PrivateBytesOf(program.Pid());
+  const e2e::ProcessFigures before = e2e::FiguresOf(program.Pid());
   for (int i = 10; i < 200; ++i) {
     cycle(i);
     if (HasFatalFailure()) return;
   }
-  EXPECT_EQ(e2e::TopLevelWindowsOf(program.Pid()).size(), windowsBefore);
+  const e2e::ProcessFigures after = e2e::FiguresOf(program.Pid());
+  EXPECT_EQ(after.topLevelWindows, before.topLevelWindows);
   // Each opening makes two icons of the 128 x 128 image; 190 of them left
   // behind would be well over 10 MB.
-  const SIZE_T bytesAfter = e2e::PrivateBytesOf(program.Pid());
-  ASSERT_NE(bytesBefore, 0u);
-  EXPECT_LT(bytesAfter, bytesBefore + 4 * 1024 * 1024) << bytesBefore << " -> " << bytesAfter;
+  ASSERT_NE(before.privateBytes, 0u);
+  EXPECT_LT(after.privateBytes, before.privateBytes + 4 * 1024 * 1024)
+      << before.privateBytes << " -> " << after.privateBytes;
   EXPECT_TRUE(program.Running());
   EndProgram(program);
 }

@@ -71,14 +71,22 @@ class SingleInstanceTest : public ::testing::Test {
     ASSERT_TRUE(e2e::WaitFor([] { return !EventExists(); })) << "another copy of the program runs";
   }
 
-  // Starts a copy with an INI of its own and waits until it has passed the guard.
+  // Starts a copy with an INI of its own and waits until its start-up is
+  // done: the icon, added after the guard, is in the notification area. At
+  // every look until then, no box: the guard's box would stand before it.
   static void StartFirstCopy(e2e::ProgramUnderTest& program) {
     program.WriteIni(e2e::IniText(0, 240, 108));
     ASSERT_TRUE(program.Start());
-    ASSERT_NE(program.WaitForOverlay(), nullptr);
-    ASSERT_TRUE(e2e::WaitFor(EventExists)) << "the first copy made no event";
-    EXPECT_TRUE(program.Running());
-    EXPECT_EQ(VisibleMessageBoxOf(program), nullptr) << "the only copy told the user it runs twice";
+    HWND overlay = program.WaitForOverlay();
+    ASSERT_NE(overlay, nullptr);
+    bool boxSeen = false;
+    ASSERT_TRUE(e2e::WaitFor([&] {
+      boxSeen = boxSeen || VisibleMessageBoxOf(program) != nullptr;
+      return e2e::TrayIconShown(overlay) || !program.Running();
+    }));
+    EXPECT_FALSE(boxSeen) << "the only copy told the user it runs twice";
+    ASSERT_TRUE(program.Running());
+    EXPECT_TRUE(EventExists()) << "the first copy made no event";
   }
 
   static void CloseCopy(e2e::ProgramUnderTest& program) {
@@ -112,7 +120,7 @@ TEST_F(SingleInstanceTest, SecondCopyTellsTheUserAndEndsWhileTheFirstRunsOn) {
   ASSERT_NO_FATAL_FAILURE(StartFirstCopy(first));
   HWND firstOverlay = first.FindWindowOfClass("QuillfinchOverlay");
   const WindowState firstBefore = StateOf(firstOverlay);
-  const bool firstIconBefore = e2e::TrayIconShown(firstOverlay, e2e::kTrayIconId);
+  ASSERT_TRUE(e2e::TrayIconShown(firstOverlay));
 
   e2e::ProgramUnderTest second("SingleInstance_Second");
   second.WriteIni(e2e::IniText(0, 240, 108));
@@ -149,7 +157,7 @@ TEST_F(SingleInstanceTest, SecondCopyTellsTheUserAndEndsWhileTheFirstRunsOn) {
   EXPECT_TRUE(first.Running());
   EXPECT_TRUE(EventExists());
   ExpectSameState(firstBefore, StateOf(firstOverlay));
-  EXPECT_EQ(e2e::TrayIconShown(firstOverlay, e2e::kTrayIconId), firstIconBefore);
+  EXPECT_TRUE(e2e::TrayIconShown(firstOverlay)) << "the first copy lost its icon";
   CloseCopy(first);
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/shake_support.h"
+#include "tests/e2e/settings_window_support.h"
 #include "tests/e2e/soak_support.h"
 
 namespace {
@@ -62,14 +64,14 @@ class SoakTest : public ::testing::Test {
   void StartProgram(const std::string& ini) {
     m_overlay = soak::StartAndWaitUntilRunning(m_program, ini);
     ASSERT_NE(m_overlay, nullptr);
-    m_idleThreads = soak::FiguresOf(m_program.Pid()).threads;
+    m_idleThreads = e2e::FiguresOf(m_program.Pid()).threads;
   }
 
   // The figures once the threads are back to what the idle program had: a
   // worker that has hidden the overlay may still be on its way out.
   soak::ProcessFigures SettledFigures() const {
-    e2e::WaitFor([&] { return soak::FiguresOf(m_program.Pid()).threads <= m_idleThreads; });
-    return soak::FiguresOf(m_program.Pid());
+    e2e::WaitFor([&] { return e2e::FiguresOf(m_program.Pid()).threads <= m_idleThreads; });
+    return e2e::FiguresOf(m_program.Pid());
   }
 
   e2e::ProgramUnderTest m_program{e2e::TestFolderName()};
@@ -83,23 +85,29 @@ TEST_F(SoakTest, ShakeAndCalmCyclesShowAndHideEveryTimeAndLeakNothing) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(e2e::IniText(0, kTrigger, kTrigger)));
   const int cycles = soak::CountFromEnvironment("QF_SOAK_SHAKE_CYCLES", 10);
   const int seconds = soak::CountFromEnvironment("QF_SOAK_SHAKE_SECONDS", 0);
-  soak::Shaker hand(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 3, kReach);
-  ASSERT_TRUE(hand.RestUntilHidden(m_overlay));
+  const POINT rest{GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 3};
+  e2e::Shaker hand(e2e::PlacesInARow(rest, kReach));
+  auto restUntilHidden = [&] {
+    e2e::MovePointer(rest.x, rest.y);
+    return e2e::WaitFor([&] { return !IsWindowVisible(m_overlay); });
+  };
+  ASSERT_TRUE(restUntilHidden());
 
-  int shows = 0;
-  int hides = 0;
+  // Seen from a thread of its own, every millisecond: a cycle must show the
+  // overlay once and hide it once, with no flicker in between.
+  e2e::VisibilityWatch watch(m_overlay);
   RunCycles("shake", cycles, seconds, [&](int done) {
-    ASSERT_TRUE(hand.ShakeUntilVisible(m_overlay)) << "no show at cycle " << done;
-    ++shows;
+    ASSERT_TRUE(hand.ShakeUntil([&] { return IsWindowVisible(m_overlay) != FALSE; })) << "no show at cycle " << done;
     // Every other cycle shakes on, so the image grows to the largest level
     // and is redrawn at every level on the way down.
     if (done % 2 == 1) hand.ShakeFor(1200);
-    ASSERT_TRUE(hand.RestUntilHidden(m_overlay)) << "no hide at cycle " << done;
-    ++hides;
+    ASSERT_TRUE(restUntilHidden()) << "no hide at cycle " << done;
+    ASSERT_TRUE(e2e::WaitFor([&] { return watch.Hides() >= done + 1; })) << "the watch missed the hide of cycle " << done;
   });
-  soak::PrintFigures("shake", std::to_string(shows) + " shows and " + std::to_string(hides) + " hides seen");
-  EXPECT_EQ(shows, m_done);
-  EXPECT_EQ(hides, m_done);
+  soak::PrintFigures("shake", std::to_string(watch.Shows()) + " shows and " + std::to_string(watch.Hides()) +
+                                  " hides seen in " + std::to_string(m_done) + " cycles");
+  EXPECT_EQ(watch.Shows(), m_done) << "the overlay flickered or showed on its own";
+  EXPECT_EQ(watch.Hides(), m_done);
   ExpectSoundEnd("shake");
   soak::CloseAndExpectCleanEnd(m_program, m_overlay);
 }
@@ -125,7 +133,7 @@ TEST_F(SoakTest, SettingsWindowOpeningsLeaveNothingBehind) {
   const int openings = soak::CountFromEnvironment("QF_SOAK_OPENINGS", 20);
 
   RunCycles("settings", openings, 0, [&](int done) {
-    HWND settings = soak::OpenSettingsWindow(m_program, m_overlay);
+    HWND settings = e2e::OpenSettingsByCommand(m_program, m_overlay);
     ASSERT_NE(settings, nullptr) << "opening " << done << " showed no settings window";
     // The window is modal: the overlay goes off once its loop runs.
     ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindowEnabled(m_overlay); }))
@@ -133,17 +141,17 @@ TEST_F(SoakTest, SettingsWindowOpeningsLeaveNothingBehind) {
     // Both ways out, turn about: OK saves the unchanged values, the close
     // button discards nothing.
     if (done % 2 == 0) {
-      ASSERT_TRUE(soak::PressOk(settings)) << "OK did not close opening " << done;
+      ASSERT_TRUE(e2e::PressSettingsOk(settings)) << "OK did not close opening " << done;
     } else {
-      ASSERT_TRUE(soak::CloseByCloseButton(settings)) << "the close button did not close opening " << done;
+      ASSERT_TRUE(e2e::CloseByCloseButton(settings)) << "the close button did not close opening " << done;
     }
     ASSERT_TRUE(e2e::WaitFor([&] { return IsWindowEnabled(m_overlay) != FALSE; }))
         << "the overlay stayed disabled after opening " << done;
   });
   ExpectSoundEnd("settings");
   // OK with untouched controls wrote the values the file already held.
-  const auto lines = soak::NonBlankLines(e2e::ReadFileBytes(m_program.IniPath()));
-  EXPECT_EQ(lines, soak::NonBlankLines(ini));
+  const auto lines = e2e::NonBlankLines(e2e::ReadFileBytes(m_program.IniPath()));
+  EXPECT_EQ(lines, e2e::NonBlankLines(ini));
   soak::CloseAndExpectCleanEnd(m_program, m_overlay);
 }
 

@@ -5,12 +5,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/driver.h"
 #include "tests/e2e/tray_support.h"
-#include "tray/tray_texts.h"
 
 namespace {
 
@@ -38,6 +38,7 @@ class TrayE2E : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     m_program = std::make_unique<e2e::ProgramUnderTest>(std::string("Tray_") + info->name());
     m_program->WriteIni(e2e::IniText(0, 240, 108));
+    m_screenBefore = e2e::ScreenPixels(Screen());
     ASSERT_TRUE(m_program->Start());
     m_overlay = m_program->WaitForOverlay();
     ASSERT_NE(m_overlay, nullptr);
@@ -70,19 +71,43 @@ class TrayE2E : public ::testing::Test {
     ASSERT_TRUE(e2e::WaitFor([&] { return e2e::PopupMenuOf(Pid()) == nullptr; }));
   }
 
+  static RECT Screen() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
   std::unique_ptr<e2e::ProgramUnderTest> m_program;
   HWND m_overlay = nullptr;
   RECT m_icon{};
+  std::vector<DWORD> m_screenBefore;  // the whole screen before the start
 };
 
+// The smallest rectangle that holds every pixel that differs between two
+// captures of the screen; empty when none does.
+RECT ChangedArea(const std::vector<DWORD>& before, const std::vector<DWORD>& after, int width) {
+  RECT area{width, static_cast<LONG>(before.size()), -1, -1};
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    if (before[i] == after[i]) continue;
+    const LONG x = static_cast<LONG>(i % width), y = static_cast<LONG>(i / width);
+    area = RECT{std::min(area.left, x), std::min(area.top, y), std::max(area.right, x + 1), std::max(area.bottom, y + 1)};
+  }
+  return area.right < 0 ? RECT{} : area;
+}
+
 TEST_F(TrayE2E, TheIconSitsInTheNotificationAreaAndShowsItsTooltip) {
+  // All that the start changed on the whole screen: the icon, at the right
+  // end of the taskbar, and nothing else (no window, no taskbar button).
+  const RECT changed = ChangedArea(m_screenBefore, e2e::ScreenPixels(Screen()), GetSystemMetrics(SM_CXSCREEN));
   HWND taskbar = e2e::WaitForTaskbar();
   RECT bar{};
   GetWindowRect(taskbar, &bar);
-  EXPECT_GE(m_icon.left, bar.left);
-  EXPECT_LE(m_icon.right, bar.right);
-  EXPECT_GE(m_icon.top, bar.top);
-  EXPECT_LE(m_icon.bottom, bar.bottom);
+  ASSERT_FALSE(IsRectEmpty(&changed)) << "the start drew nothing on the screen";
+  RECT inBar{};
+  IntersectRect(&inBar, &changed, &bar);
+  EXPECT_TRUE(EqualRect(&inBar, &changed)) << "changed outside the taskbar: " << changed.left << "," << changed.top
+                                           << " - " << changed.right << "," << changed.bottom;
+  const LONG barHeight = bar.bottom - bar.top;
+  EXPECT_LE(changed.right - changed.left, barHeight) << "wider than an icon";
+  EXPECT_GE(changed.right, bar.right - 4 * barHeight) << "not at the right end, where the notification area is";
+  RECT overlap{};
+  EXPECT_TRUE(IntersectRect(&overlap, &changed, &m_icon)) << "the icon found is not what changed";
 
   const POINT c = e2e::CentreOf(m_icon);
   e2e::MovePointer(c.x, c.y);
@@ -99,7 +124,7 @@ TEST_F(TrayE2E, LeftClicksOpenNothingAndARightClickOpensTheMenuLeftOfThePointer)
   e2e::ClickAt(c.x, c.y, e2e::Button::Right);
   HWND popup = nullptr;
   ASSERT_TRUE(e2e::WaitFor([&] { return (popup = e2e::PopupMenuOf(Pid())) != nullptr; }));
-  for (HWND window : e2e::TopLevelWindowsOf(Pid())) {
+  for (HWND window : e2e::AllTopLevelWindowsOf(Pid())) {
     if (window == popup) continue;
     EXPECT_FALSE(IsWindowVisible(window)) << e2e::ClassNameOf(window);
   }
@@ -109,12 +134,13 @@ TEST_F(TrayE2E, LeftClicksOpenNothingAndARightClickOpensTheMenuLeftOfThePointer)
   GetWindowRect(popup, &menu);
   EXPECT_EQ(menu.right, c.x - 5);
   EXPECT_LE(menu.bottom, c.y);
+  e2e::WaitUntilDrawn(popup);
   EXPECT_TRUE(e2e::SaveScreenshot("tray_menu"));
 
   // A click outside closes it and runs nothing.
   e2e::ClickAt(700, 400, e2e::Button::Left);
   ASSERT_TRUE(e2e::WaitFor([&] { return e2e::PopupMenuOf(Pid()) == nullptr; }));
-  for (HWND window : e2e::TopLevelWindowsOf(Pid())) EXPECT_FALSE(IsWindowVisible(window)) << e2e::ClassNameOf(window);
+  for (HWND window : e2e::AllTopLevelWindowsOf(Pid())) EXPECT_FALSE(IsWindowVisible(window)) << e2e::ClassNameOf(window);
   EXPECT_TRUE(m_program->Running());
   EXPECT_EQ(e2e::TrayIconsDrawn().size(), 1u);
 }
@@ -161,7 +187,26 @@ TEST_F(TrayE2E, AboutShowsNameRemarksShortcomingsVersionAndAuthor) {
   ChooseEntry(3);  // 设置, (separator), 帮助, 关于
   const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(Pid(), "关于");
   ASSERT_NE(box.window, nullptr);
-  EXPECT_EQ(box.text, kAboutText);
+  EXPECT_EQ(box.text,
+            "Quillfinch\r\n"
+            "\r\n"
+            "用过另一套桌面系统就会发现，人家在细枝末节上要用心得多。\r\n"
+            "\r\n"
+            "如今屏幕越来越大、分辨率越来越高，鼠标光标动不动就找不着了；系统却没有晃一晃就把光标放大的功能，"
+            "自带的光标定位辅助也不太顶用。\r\n"
+            "\r\n"
+            "网上倒是有个同样思路的小工具，可在我这里怎么也用不起来。\r\n"
+            "\r\n"
+            "这个点子其实早就有了，后来想到一个简单的新做法，花两天时间就做出了这个小工具。\r\n"
+            "\r\n"
+            "目前已知的不足：\r\n"
+            "1. 某些光标形状（比如向右的箭头）放大后会明显偏到一边，似乎没有哪个系统接口能告诉我光标是朝左还是朝右；\r\n"
+            "2. 绘制没有做双缓冲，可能会有闪烁。\r\n"
+            "\r\n"
+            "\r\n"
+            "v1.0 2021-3-14 11:27:27\r\n"
+            "\r\n"
+            "By Tarnwick");
   EXPECT_EQ(box.buttons, std::vector<std::string>{"确定"});
   EXPECT_FALSE(box.hasIcon);
   EXPECT_EQ(box.owner, nullptr);
@@ -227,22 +272,19 @@ TEST_F(TrayE2E, AHundredTaskbarRestartsLeaveOneIconAndOneLiveHandle) {
   // A first round lets the allocators settle; the second is measured. Each
   // icon leaked would keep its 128 x 128 x 32-bit bitmaps, 64 KiB and more.
   broadcast(100);
-  const SIZE_T before = e2e::PrivateBytesOf(Pid());
-  // Windows counts the handles themselves; this Wine answers 0 there.
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, Pid());
-  const DWORD userObjectsBefore = GetGuiResources(process, GR_USEROBJECTS);
-  const DWORD gdiObjectsBefore = GetGuiResources(process, GR_GDIOBJECTS);
+  const e2e::ProcessFigures before = e2e::FiguresOf(Pid());
   broadcast(100);
-  const SIZE_T after = e2e::PrivateBytesOf(Pid());
-  ASSERT_GT(before, 0u);
-  EXPECT_LT(after, before + 100 * 65536 / 2) << "grew from " << before << " to " << after;
-  if (userObjectsBefore != 0) {
-    EXPECT_EQ(GetGuiResources(process, GR_USEROBJECTS), userObjectsBefore);
+  const e2e::ProcessFigures after = e2e::FiguresOf(Pid());
+  ASSERT_GT(before.privateBytes, 0u);
+  EXPECT_LT(after.privateBytes, before.privateBytes + 100 * 65536 / 2)
+      << "grew from " << before.privateBytes << " to " << after.privateBytes;
+  // Windows counts the handles themselves; this Wine answers 0 there.
+  if (before.userObjects != 0) {
+    EXPECT_EQ(after.userObjects, before.userObjects);
   }
-  if (gdiObjectsBefore != 0) {
-    EXPECT_EQ(GetGuiResources(process, GR_GDIOBJECTS), gdiObjectsBefore);
+  if (before.gdiObjects != 0) {
+    EXPECT_EQ(after.gdiObjects, before.gdiObjects);
   }
-  CloseHandle(process);
 
   EXPECT_TRUE(e2e::WaitForTrayIconCount(1));
   EXPECT_TRUE(m_program->Running());

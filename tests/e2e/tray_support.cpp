@@ -3,7 +3,6 @@
 
 #include <shellapi.h>
 #include <commctrl.h>
-#include <psapi.h>
 
 #include <map>
 
@@ -14,38 +13,6 @@ namespace {
 // of background that separates two icons.
 constexpr int kTrayScanWidth = 240;
 constexpr int kIconGap = 2;
-
-// The screen pixels of a rectangle, row by row from the top, as 0x00RRGGBB.
-std::vector<DWORD> CaptureScreen(const RECT& area) {
-  const int width = area.right - area.left;
-  const int height = area.bottom - area.top;
-  std::vector<DWORD> pixels;
-  if (width <= 0 || height <= 0) return pixels;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-    GdiFlush();
-    const DWORD* p = static_cast<const DWORD*>(bits);
-    pixels.assign(p, p + width * height);
-    for (DWORD& px : pixels) px &= 0x00FFFFFF;
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
 
 DWORD MostCommon(const std::vector<DWORD>& values) {
   std::map<DWORD, int> counts;
@@ -82,14 +49,6 @@ void SendMouse(int x, int y, DWORD flags) {
 
 }  // namespace
 
-bool TrayIconShown(HWND owner, UINT id) {
-  NOTIFYICONDATAA data{};
-  data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-  data.hWnd = owner;
-  data.uID = id;
-  return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
-}
-
 HWND WaitForTaskbar(DWORD timeoutMs) {
   HWND taskbar = nullptr;
   WaitFor([&] { return (taskbar = FindWindowA("Shell_TrayWnd", nullptr)) != nullptr && IsWindowVisible(taskbar); },
@@ -107,7 +66,7 @@ std::vector<RECT> TrayIconsDrawn() {
   area.left = bar.right - kTrayScanWidth > bar.left ? bar.right - kTrayScanWidth : bar.left;
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
-  const std::vector<DWORD> pixels = CaptureScreen(area);
+  const std::vector<DWORD> pixels = ScreenPixels(area);
   if (pixels.empty()) return icons;
 
   // Each row's own background, so that a border line along the bar is no icon.
@@ -233,15 +192,5 @@ MessageBoxSeen WaitForMessageBox(DWORD pid, const std::string& caption, DWORD ti
 }
 
 void PressOk(HWND box) { PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0); }
-
-SIZE_T PrivateBytesOf(DWORD pid) {
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
-  if (!process) return 0;
-  PROCESS_MEMORY_COUNTERS counters{};
-  counters.cb = sizeof(counters);
-  const BOOL ok = GetProcessMemoryInfo(process, &counters, sizeof(counters));
-  CloseHandle(process);
-  return ok ? counters.PagefileUsage : 0;
-}
 
 }  // namespace e2e

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/tray_probe.h"
 #include "tests/e2e/driver.h"
 
 namespace e2e {
@@ -15,11 +16,10 @@ namespace e2e {
 // The taskbar window, once the shell has made it.
 HWND WaitForTaskbar(DWORD timeoutMs = kDefaultTimeoutMs);
 
-// The program's icon identifier in the notification area.
-constexpr UINT kTrayIconId = 100;
-// Whether the notification area holds the icon of this window and id: an
-// empty modification succeeds only for an icon the shell knows.
-bool TrayIconShown(HWND owner, UINT id = kTrayIconId);
+// The program's icon identifier, and whether the notification area holds the
+// icon of this window and id (tests/common/tray_probe.h).
+using test_support::kTrayIconId;
+inline bool TrayIconShown(HWND owner, UINT id = kTrayIconId) { return test_support::ShellHoldsIcon(owner, id); }
 
 // The icons drawn in the notification area, right to left: groups of screen
 // columns at the right end of the taskbar that differ from its background.
@@ -55,8 +55,5 @@ MessageBoxSeen FindMessageBox(DWORD pid, const std::string& caption);
 MessageBoxSeen WaitForMessageBox(DWORD pid, const std::string& caption, DWORD timeoutMs = kDefaultTimeoutMs);
 // Presses the box's OK button.
 void PressOk(HWND box);
-
-// Memory the process holds for itself (private bytes), 0 when unknown.
-SIZE_T PrivateBytesOf(DWORD pid);
 
 }  // namespace e2e

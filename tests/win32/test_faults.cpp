@@ -20,6 +20,7 @@
 #include "platform/win_api.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
+#include "tests/common/tray_probe.h"
 #include "tests/win32/overlay_fixture.h"
 #include "tests/win32/settings_test_support.h"
 #include "tray/tray_icon.h"
@@ -132,13 +133,7 @@ BOOL WINAPI ShellWhenThere(DWORD message, PNOTIFYICONDATAA data) {
 
 // Whether the real notification area holds the icon: a modify that changes
 // nothing succeeds only for an icon the shell knows.
-bool ShellHoldsIcon(HWND window) {
-  NOTIFYICONDATAA data{};
-  data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-  data.hWnd = window;
-  data.uID = kTrayIconId;
-  return platform::RealApi().Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
-}
+using test_support::ShellHoldsIcon;
 
 TEST(NoTaskbarAtStart, TheIconAppearsWhenTheTaskbarIsCreated) {
   platform::ScopedApiOverride restore;

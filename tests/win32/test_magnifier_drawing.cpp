@@ -1,10 +1,12 @@
 // What the magnifier puts on the screen: the cursor under the real pointer,
 // enlarged at the overlay's top-left, the key colour transparent around it,
-// redrawn when the cursor or the level changes and only then.
+// redrawn when the cursor or the level changes and only then; the system
+// arrow in place of a cursor whose image cannot be read.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -33,6 +35,36 @@ constexpr POINT kOverArrow = {900, 300};
 
 // 256 x 256 pixels, as COLORREFs, row by row from the top.
 using Image = std::vector<COLORREF>;
+
+// GetIconInfo through the seam: counts the calls, keeps the bitmaps the last
+// successful one handed over, and refuses one cursor the way Wine refuses a
+// cursor of another process.
+std::atomic<int> g_iconInfoCalls{0};
+std::atomic<HCURSOR> g_unreadable{nullptr};
+std::atomic<HBITMAP> g_handedMask{nullptr};
+std::atomic<HBITMAP> g_handedColour{nullptr};
+
+BOOL WINAPI WatchedGetIconInfo(HICON icon, PICONINFO info) {
+  ++g_iconInfoCalls;
+  if (icon == g_unreadable.load()) {
+    SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+    return FALSE;
+  }
+  const BOOL ok = platform::RealApi().GetIconInfo(icon, info);
+  if (ok) {
+    g_handedMask = info->hbmMask;
+    g_handedColour = info->hbmColor;
+  }
+  return ok;
+}
+
+// GetCursorInfo as the fixture gives it, but with no cursor at all: what a
+// window that hid the pointer with SetCursor(NULL) gives.
+BOOL WINAPI NoCursorGetCursorInfo(PCURSORINFO info) {
+  const BOOL ok = overlay_test::CountingGetCursorInfo(info);
+  info->hCursor = nullptr;
+  return ok;
+}
 
 // What the overlay should show: the cursor drawn at `side` on the key colour,
 // with the key colour letting the window beneath through.
@@ -153,7 +185,8 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
   // the window has settled at the pointer. The canvas has no back buffer: the
   // repaint that follows the show may come after the first pass has drawn and
   // erase it, so the image to look at is the one of a later change of level.
-  void ShowHandAt(int32_t level) {
+  // `drawn` is the cursor whose image should show (the hand by default).
+  void ShowHandAt(int32_t level, HCURSOR drawn = nullptr) {
     PointTo(kOverHand);
     ShakeLevel = level == 1 ? 2 : 1;
     ShowMagnifier = 1;
@@ -164,7 +197,7 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
     // The worker draws the cursor the pointer has when the level changes.
     PointTo(kOverHand);
     ShakeLevel = level;
-    ExpectShown(kOverHand, Expected(m_hand, 16 * level), "the hand, first shown");
+    ExpectShown(kOverHand, Expected(drawn ? drawn : m_hand, 16 * level), "first shown over the hand");
   }
 
   std::string CursorsSeen() const {
@@ -270,6 +303,42 @@ TEST_F(MagnifierDrawingTest, HiddenOrSuppressedCursorNeitherDrawsNorMoves) {
   ShakeLevel = 10;
   PointTo(kOverArrow);
   ExpectShown(kOverArrow, Expected(m_arrow, 160), "showing again: follows and redraws");
+}
+
+// Under Wine the cursor of another process's window has no image here; the
+// arrow of this process stands in. The drawn cursor is still the one the
+// pointer has, so no further redraw follows while nothing changes.
+TEST_F(MagnifierDrawingTest, ACursorWhoseImageCannotBeReadShowsTheArrowAndOneThatCanShowsItself) {
+  g_iconInfoCalls = 0;
+  g_unreadable = m_hand;
+  platform::Api().GetIconInfo = WatchedGetIconInfo;
+
+  ShowHandAt(10, m_arrow);
+  const int calls = g_iconInfoCalls.load();
+  EXPECT_GE(calls, 1) << "the image was never asked for";
+  LetPassesGoBy(10);
+  EXPECT_EQ(g_iconInfoCalls.load(), calls) << "asked again although neither cursor nor level changed";
+  EXPECT_EQ(Difference(Expected(m_arrow, 160), ScreenAt(OverlayRect())), "");
+
+  // The same cursor whose image reads draws itself at the next change, and
+  // the copies of its bitmaps that GetIconInfo handed over are gone.
+  g_unreadable = nullptr;
+  g_handedMask = nullptr;
+  ShakeLevel = 12;
+  ExpectShown(kOverHand, Expected(m_hand, 192), "readable: its own image");
+  ASSERT_NE(g_handedMask.load(), nullptr);
+  EXPECT_EQ(GetObjectType(g_handedMask.load()), 0u) << "the mask bitmap was kept";
+  if (g_handedColour.load()) {
+    EXPECT_EQ(GetObjectType(g_handedColour.load()), 0u) << "the colour bitmap was kept";
+  }
+}
+
+// No cursor at all means an invisible pointer: nothing stands in for it.
+TEST_F(MagnifierDrawingTest, NoCursorDrawsNothing) {
+  ShowHandAt(5);
+  platform::Api().GetCursorInfo = NoCursorGetCursorInfo;
+  ShakeLevel = 6;
+  ExpectShown(kOverHand, Image(kSide * kSide, kBeneath), "no cursor: a clear canvas");
 }
 
 TEST_F(MagnifierDrawingTest, ColourKeyLeavesExactlyTheLayeredStyle) {

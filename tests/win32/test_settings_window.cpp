@@ -84,7 +84,12 @@ void CALLBACK RunBody(HWND, UINT, UINT_PTR id, DWORD) {
 void CALLBACK Watchdog(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   if (SettingsWindow) {
-    ADD_FAILURE() << "the settings window was still open; closed by the watchdog";
+    // Which window had the activation tells a lost key from a lost click.
+    char foreground[64] = {};
+    GetClassNameA(GetForegroundWindow(), foreground, sizeof(foreground));
+    ADD_FAILURE() << "the settings window was still open; closed by the watchdog (foreground: \"" << foreground
+                  << "\", active here: " << (GetActiveWindow() == SettingsWindow ? "the settings window" : "another")
+                  << ")";
     DestroyWindow(SettingsWindow);
   }
 }
@@ -358,17 +363,22 @@ TEST_F(SettingsWindowTest, KeysAndDragStepTheSliderAndTheLabelFollows) {
   EXPECT_GT(m_record.YTriggerDistance, 108);
 }
 
+// A way of closing; keys go to the control that has the focus.
 struct CloseWay {
   const char* name;
-  std::function<void()> close;
+  std::function<void(HWND focus)> close;
 };
 
 TEST_F(SettingsWindowTest, ClosingOtherwiseThanOkTouchesNothing) {
+  // The keys are posted to the control the test focused, not to GetFocus():
+  // that answers only while the window is the active one, and another
+  // program (the shell on a fresh desktop) may take the activation away
+  // between the two calls, leaving the key for no window.
   const CloseWay ways[] = {
-      {"Esc", [] { PostMessageA(GetFocus(), WM_KEYDOWN, VK_ESCAPE, 1); }},
-      {"close button", [] { PostMessageA(SettingsWindow, WM_SYSCOMMAND, SC_CLOSE, 0); }},
-      {"Alt+F4", [] { PostMessageA(GetFocus(), WM_SYSKEYDOWN, VK_F4, 0x20000001); }},
-      {"WM_CLOSE", [] { PostMessageA(SettingsWindow, WM_CLOSE, 0, 0); }},
+      {"Esc", [](HWND focus) { PostMessageA(focus, WM_KEYDOWN, VK_ESCAPE, 1); }},
+      {"close button", [](HWND) { PostMessageA(SettingsWindow, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"Alt+F4", [](HWND focus) { PostMessageA(focus, WM_SYSKEYDOWN, VK_F4, 0x20000001); }},
+      {"WM_CLOSE", [](HWND) { PostMessageA(SettingsWindow, WM_CLOSE, 0, 0); }},
   };
   WriteBytes(Ini(), IniText(0, 240, 108));
   const std::string iniBefore = ReadBytes(Ini());
@@ -381,8 +391,9 @@ TEST_F(SettingsWindowTest, ClosingOtherwiseThanOkTouchesNothing) {
       PressKey(SettingsControl::滑块条触发y, VK_LEFT);
       ASSERT_TRUE(IsChecked());
       // The focus sits on a slider, as after the user has used it.
-      SetFocus(Control(SettingsControl::滑块条触发y));
-      way.close();
+      HWND slider = Control(SettingsControl::滑块条触发y);
+      SetFocus(slider);
+      way.close(slider);
     });
     EXPECT_EQ(SettingsWindow, nullptr);
     EXPECT_EQ(m_record.AutoStart, 0);

@@ -1,5 +1,6 @@
-// The tray icon and its menu against the real user32: the record the shell
-// gets, one live icon handle per ShowTrayIcon, the re-add on
+// The tray icon and its menu against the real user32 and the real
+// notification area: the record the shell gets, one live icon handle per
+// ShowTrayIcon, the re-add on
 // "TaskbarCreated", the icon made from good and broken ICO bytes, and the
 // pop-up menu read from its own HMENU while it is open.
 #include <gtest/gtest.h>
@@ -15,27 +16,39 @@
 #include "platform/win_api.h"
 #include "resources/tray_icon_image.h"
 #include "tray/tray_icon.h"
+#include "tests/common/tray_probe.h"
 #include "tray/tray_menu.h"
 
 namespace {
 
 // --- what the shell was told -------------------------------------------------
 
+// For the tests that read the records themselves: each call is recorded and,
+// unless the test plays a missing taskbar, handed on to the real shell.
 struct ShellCall {
   DWORD message;
   NOTIFYICONDATAA data;  // the first cbSize bytes as passed, the rest zero
 };
 
 std::vector<ShellCall> g_shellCalls;
-BOOL g_shellAnswer = TRUE;
+bool g_taskbarMissing = false;
 
 BOOL WINAPI RecordShellCall(DWORD message, PNOTIFYICONDATAA data) {
   ShellCall call{};
   call.message = message;
   std::memcpy(&call.data, data, data->cbSize < sizeof(call.data) ? data->cbSize : sizeof(call.data));
   g_shellCalls.push_back(call);
-  return g_shellAnswer;
+  if (g_taskbarMissing) return FALSE;
+  return platform::RealApi().Shell_NotifyIconA(message, data);
 }
+
+void RecordShellCalls() {
+  g_shellCalls.clear();
+  g_taskbarMissing = false;
+  platform::Api().Shell_NotifyIconA = RecordShellCall;
+}
+
+using test_support::ShellHoldsIcon;
 
 bool IconAlive(HICON icon) {
   ICONINFO info{};
@@ -149,10 +162,7 @@ class TrayTest : public ::testing::Test {
     ASSERT_NE(m_window, nullptr);
     m_savedOverlay = OverlayWindow;
     OverlayWindow = m_window;
-    g_shellCalls.clear();
-    g_shellAnswer = TRUE;
     g_seen = MenuSeen{};
-    platform::Api().Shell_NotifyIconA = RecordShellCall;
   }
   void TearDown() override {
     RemoveTrayIcon();
@@ -185,7 +195,9 @@ class TrayTest : public ::testing::Test {
 };
 
 TEST_F(TrayTest, ShowTrayIconHandsTheShellThe88ByteRecordWithIconAndTip) {
+  RecordShellCalls();
   ShowTrayIcon();
+  EXPECT_TRUE(ShellHoldsIcon(m_window));
   ASSERT_EQ(g_shellCalls.size(), 1u);  // nothing to delete on the first showing
   const ShellCall& add = g_shellCalls[0];
   EXPECT_EQ(add.message, static_cast<DWORD>(NIM_ADD));
@@ -207,12 +219,15 @@ TEST_F(TrayTest, ShowTrayIconHandsTheShellThe88ByteRecordWithIconAndTip) {
 }
 
 TEST_F(TrayTest, EachShowLeavesExactlyOneLiveIconAndRemoveDestroysIt) {
+  RecordShellCalls();
   std::vector<HICON> shown;
   for (int i = 0; i < 5; ++i) {
     ShowTrayIcon();
     shown.push_back(CurrentTrayIcon());
     for (size_t j = 0; j + 1 < shown.size(); ++j) EXPECT_FALSE(IconAlive(shown[j])) << "round " << i << " icon " << j;
     EXPECT_TRUE(IconAlive(shown.back()));
+    // The add after the delete took: the notification area holds the icon.
+    EXPECT_TRUE(ShellHoldsIcon(m_window)) << "round " << i;
   }
   // Delete before add each time after the first, with the same identity.
   ASSERT_EQ(g_shellCalls.size(), 9u);
@@ -227,6 +242,7 @@ TEST_F(TrayTest, EachShowLeavesExactlyOneLiveIconAndRemoveDestroysIt) {
   RemoveTrayIcon();
   EXPECT_FALSE(IconAlive(shown.back()));
   EXPECT_EQ(CurrentTrayIcon(), nullptr);
+  EXPECT_FALSE(ShellHoldsIcon(m_window));
   ASSERT_EQ(g_shellCalls.size(), 10u);
   EXPECT_EQ(g_shellCalls.back().message, static_cast<DWORD>(NIM_DELETE));
   EXPECT_EQ(g_shellCalls.back().data.cbSize, 88u);
@@ -236,13 +252,15 @@ TEST_F(TrayTest, EachShowLeavesExactlyOneLiveIconAndRemoveDestroysIt) {
 }
 
 TEST_F(TrayTest, WithoutATaskbarTheIconWaitsForTaskbarCreated) {
-  g_shellAnswer = FALSE;  // the shell is not there yet
+  RecordShellCalls();
+  g_taskbarMissing = true;
   ShowTrayIcon();
   HICON first = CurrentTrayIcon();
   EXPECT_TRUE(IconAlive(first));  // kept, so the next removal destroys it
+  EXPECT_FALSE(ShellHoldsIcon(m_window));
 
   InstallOverlayProc();
-  g_shellAnswer = TRUE;
+  g_taskbarMissing = false;
   g_shellCalls.clear();
   SendMessageA(m_window, TaskbarCreatedMessage, 0, 0);
   ASSERT_EQ(g_shellCalls.size(), 2u);
@@ -251,19 +269,21 @@ TEST_F(TrayTest, WithoutATaskbarTheIconWaitsForTaskbarCreated) {
   EXPECT_FALSE(IconAlive(first));
   EXPECT_TRUE(IconAlive(CurrentTrayIcon()));
   EXPECT_EQ(g_shellCalls[1].data.hIcon, CurrentTrayIcon());
+  EXPECT_TRUE(ShellHoldsIcon(m_window));
 }
 
 TEST_F(TrayTest, ClosingRemovesTheIconWhileTheWindowStandsAndDestroyingFindsNothingLeft) {
   ShowTrayIcon();
   HICON icon = CurrentTrayIcon();
-  g_shellCalls.clear();
+  ASSERT_TRUE(ShellHoldsIcon(m_window));
   OnOverlayCanClose();
-  ASSERT_EQ(g_shellCalls.size(), 1u);
-  EXPECT_EQ(g_shellCalls[0].message, static_cast<DWORD>(NIM_DELETE));
-  EXPECT_EQ(g_shellCalls[0].data.hWnd, m_window);
+  EXPECT_TRUE(IsWindow(m_window));
+  EXPECT_FALSE(ShellHoldsIcon(m_window));
   EXPECT_FALSE(IconAlive(icon));
+  EXPECT_EQ(CurrentTrayIcon(), nullptr);
   OnOverlayDestroying();
-  EXPECT_EQ(g_shellCalls.size(), 1u);
+  EXPECT_FALSE(ShellHoldsIcon(m_window));
+  EXPECT_EQ(CurrentTrayIcon(), nullptr);
 }
 
 TEST_F(TrayTest, OverlayWindowProcPassesEveryMessageOn) {
@@ -274,7 +294,7 @@ TEST_F(TrayTest, OverlayWindowProcPassesEveryMessageOn) {
   ASSERT_EQ(g_seen.received.size(), 2u);
   EXPECT_EQ(g_seen.received[0], kEchoMessage);
   EXPECT_EQ(g_seen.received[1], TaskbarCreatedMessage);  // the taskbar message too
-  EXPECT_EQ(g_shellCalls.size(), 1u);                    // and it added the icon
+  EXPECT_TRUE(ShellHoldsIcon(m_window));                 // and it added the icon
 }
 
 TEST_F(TrayTest, OnlyTheRightButtonEventOpensTheMenu) {

@@ -1,0 +1,67 @@
+// The test driver and the desktop it works on, checked themselves: the hand
+// shakes on while a slow condition is being looked at, and a test does not
+// meet the windows an earlier one made the shell keep.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "tests/e2e/driver.h"
+#include "tests/e2e/shake_support.h"
+#include "tests/e2e/tray_support.h"
+
+namespace {
+
+constexpr int kTrayIconsAdded = 50;
+
+TEST(ShakerTest, StrokesGoOnWhileAConditionIsBeingEvaluated) {
+  e2e::Shaker shake(e2e::PlacesInARow({960, 540}, 100, 5));
+  int evaluations = 0;
+  // A condition that takes as long as it takes three strokes to come: a
+  // hand that strokes only between evaluations never gets there.
+  const bool held = shake.ShakeUntil(
+      [&] {
+        ++evaluations;
+        const int before = shake.Strokes();
+        return e2e::WaitFor([&] { return shake.Strokes() >= before + 3; }, 5000);
+      },
+      60000);
+  EXPECT_TRUE(held) << "no strokes while the condition was evaluated (" << evaluations << " evaluations)";
+  EXPECT_EQ(evaluations, 1);
+}
+
+// The two tests below run in this order. Wine's explorer keeps a top-level
+// tooltip window for every tray icon ever added, even after it is deleted;
+// everything that walks the top-level windows slows down with them.
+std::size_t ShellTooltipWindows() {
+  HWND taskbar = e2e::WaitForTaskbar();
+  DWORD shell = 0;
+  if (taskbar) GetWindowThreadProcessId(taskbar, &shell);
+  return e2e::TopLevelWindowsOf(shell, TOOLTIPS_CLASSA).size();
+}
+
+TEST(FreshDesktopTest, FiftyTrayIconsAddedAndDeletedLeaveNoIcon) {
+  HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  for (int i = 0; i < kTrayIconsAdded; ++i) {
+    NOTIFYICONDATAA data{};
+    data.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    data.hWnd = owner;
+    data.uID = 1000 + i;
+    data.uFlags = NIF_ICON | NIF_TIP;
+    data.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    lstrcpynA(data.szTip, "test icon", sizeof(data.szTip));
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &data)) << i;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data)) << i;
+  }
+  EXPECT_TRUE(e2e::WaitForTrayIconCount(0));
+  DestroyWindow(owner);
+}
+
+TEST(FreshDesktopTest, TheNextTestFindsNoWindowTheShellKeptForThem) {
+  EXPECT_LT(ShellTooltipWindows(), static_cast<std::size_t>(kTrayIconsAdded))
+      << "the desktop holds what an earlier test left";
+}
+
+}  // namespace

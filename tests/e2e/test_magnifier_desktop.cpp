@@ -1,0 +1,106 @@
+// The magnifier over the bare desktop, which is a window of another process:
+// its cursor is that process's (under Wine one whose image the program
+// cannot read), and the screen must still show the enlarged arrow at the
+// pointer; calm hides it as everywhere.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/driver.h"
+#include "tests/e2e/shake_support.h"
+
+namespace {
+
+// The defaults of a 1920 x 1080 screen, which a newcomer has.
+constexpr int kXTrigger = 240;
+constexpr int kYTrigger = 108;
+
+// The places tools/shake uses: any two further apart than the distances
+// above, none under the overlay the place before leaves, all clear of the
+// taskbar. Five of them, so that a tick two or three strokes after the one
+// before never finds the pointer at the same place.
+const std::vector<POINT> kPlaces = {{200, 150}, {500, 350}, {800, 100}, {1300, 300}, {1500, 700}};
+// Where the picture for the README is taken: the overlay lies wholly over
+// the desktop there.
+constexpr POINT kPictured = {1300, 300};
+
+// Empty when the overlay is at the pointer and the screen there shows the
+// arrow at `side` pixels; otherwise what is wrong.
+std::string ArrowMissing(HWND overlay, int side) {
+  if (!IsWindowVisible(overlay) || !e2e::OverlayAt(overlay, e2e::PointerPosition())) {
+    return "the overlay is not at the pointer";
+  }
+  RECT o{};
+  GetWindowRect(overlay, &o);
+  return e2e::EnlargedCursorDifference(o, LoadCursorA(nullptr, IDC_ARROW), side);
+}
+
+// Whether the screen in `area` shows the desktop's own colour everywhere
+// outside the overlay: no trace of an earlier place of it.
+bool OnlyTheOverlayShows(HWND overlay, const RECT& area) {
+  RECT o{};
+  GetWindowRect(overlay, &o);
+  const std::vector<DWORD> pixels = e2e::ScreenPixels(area);
+  const LONG width = area.right - area.left;
+  const DWORD desktop = pixels.empty() ? 0 : pixels[0];
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const POINT p{area.left + static_cast<LONG>(i % width), area.top + static_cast<LONG>(i / width)};
+    if (!PtInRect(&o, p) && pixels[i] != desktop) return false;
+  }
+  return true;
+}
+
+TEST(MagnifierDesktopTest, OverTheBareDesktopTheScreenShowsTheEnlargedArrowAndCalmHidesIt) {
+  e2e::DeleteRunValue();
+  e2e::MovePointer(kPlaces[0].x, kPlaces[0].y);
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
+  program.WriteIni(e2e::IniText(0, kXTrigger, kYTrigger));
+  ASSERT_TRUE(program.Start());
+  HWND overlay = program.WaitForOverlay();
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_TRUE(e2e::WaitFor([&] { return (GetWindowLongA(overlay, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }));
+  EXPECT_FALSE(IsWindowVisible(overlay));
+
+  // Nothing of the program lies under the places: the cursor there is
+  // another process's.
+  for (const POINT& p : kPlaces) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(WindowFromPoint(p), &owner);
+    ASSERT_NE(owner, program.Pid()) << "a window of the program lies at (" << p.x << ", " << p.y << ")";
+  }
+
+  // A stroke every 20 ms holds the level at 20: the arrow drawn at 320
+  // pixels, of which the canvas shows 256.
+  e2e::Shaker shake(kPlaces, 20);
+  std::string last = "the pointer never reached the pictured place";
+  const bool shown = shake.ShakeUntil([&] {
+    const POINT p = e2e::PointerPosition();
+    if (p.x != kPictured.x || p.y != kPictured.y) return false;
+    last = ArrowMissing(overlay, 320);
+    return last.empty();
+  });
+  EXPECT_TRUE(shown) << last;
+
+  // For the README, with the pointer resting at the pictured place: once the
+  // desktop has repainted what the moving overlay left behind, and while the
+  // overlay still shows (the level falls for a few ticks first).
+  e2e::MovePointer(kPictured.x, kPictured.y);
+  const RECT pictured{kPictured.x - 130, kPictured.y - 120, kPictured.x + 304, kPictured.y + 300};
+  if (shown && e2e::WaitFor([&] { return IsWindowVisible(overlay) && OnlyTheOverlayShows(overlay, pictured); }, 2000)) {
+    e2e::SaveScreenshot("magnifier_desktop");
+  }
+
+  // The shake is over; the pointer rests and the overlay goes.
+  EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowVisible(overlay); })) << "still shown with a calm mouse";
+  EXPECT_TRUE(program.Running());
+
+  ASSERT_TRUE(PostMessageA(overlay, WM_CLOSE, 0, 0));
+  DWORD code = 1234;
+  ASSERT_TRUE(program.WaitForExit(&code));
+  EXPECT_EQ(code, 0u);
+}
+
+}  // namespace
