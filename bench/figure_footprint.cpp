@@ -1,9 +1,11 @@
-// Footprint: the exe's size and imports, and the working set over many
-// show/hide cycles. The first cycles touch pages that every later one
-// reuses (the worker's stack, the drawing and show/hide paths), so the
-// growth is fitted over the cycles after a warm-up: a leak goes on growing
-// after them, at some steady amount per cycle.
-#include <algorithm>
+// Footprint: the exe's size and imports, and the memory over many show/hide
+// cycles. The first cycles touch pages that every later one reuses (the
+// worker's stack, the drawing and show/hide paths), so the growth is fitted
+// over the cycles after a warm-up; a leak goes on growing after them, at
+// some steady amount per cycle. It is fitted on the process's private
+// memory (heaps and stacks, where a leak of the program goes): its working
+// set also holds the shared-memory image of the shown window, which comes
+// and goes with the overlay, and a peak only ever rises with the noise.
 
 #include "bench/bench_figures.h"
 #include "bench/line_fit.h"
@@ -58,8 +60,8 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
   rows->push_back(imports);
 
   const int cycles = o.warmupCycles + o.fittedCycles;
-  Row memory{Format("Working set over %d show/hide cycles after %d to warm up", o.fittedCycles, o.warmupCycles), "",
-             "", "", Format("<= %.1f KiB per cycle after the warm-up", kGrowthLimitKiB), ""};
+  Row memory{Format("Memory over %d show/hide cycles after %d to warm up", o.fittedCycles, o.warmupCycles), "", "", "",
+             Format("<= %.1f KiB per cycle after the warm-up", kGrowthLimitKiB), ""};
   Park();
   HWND overlay = nullptr;
   auto program = StartQuillfinch(o.quillfinch, o, "footprint-quillfinch", &overlay);
@@ -71,7 +73,8 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
   }
   SettleAtPark(overlay);
   Progress(Format("footprint: %d show/hide cycles", cycles));
-  std::vector<double> cycle, peak, current;
+  std::vector<double> cycle, own;
+  MemoryFigures warm, last;
   int shown = 0;
   for (int i = 0; i < cycles; ++i) {
     const double t0 = NowMs();
@@ -79,15 +82,15 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
     WaitUntil([&] { return !IsWindowVisible(overlay); }, 5000);
     Sleep(static_cast<DWORD>(4 * kTickMs));  // level back to 0 before the next shake
     if (i + 1 >= o.warmupCycles) {
-      const MemoryFigures now = program->Memory();
+      last = program->Memory();
+      if (i + 1 == o.warmupCycles) warm = last;
       cycle.push_back(i + 1);
-      peak.push_back(now.peakKiB);
-      current.push_back(now.currentKiB);
+      own.push_back(last.privateKiB);
     }
     if (o.verbose && (i + 1) % 25 == 0) {
       const MemoryFigures now = program->Memory();
-      Progress(Format("  after %d cycles: peak %.0f KiB, now %.0f KiB, private %.0f KiB", i + 1, now.peakKiB,
-                      now.currentKiB, now.privateKiB));
+      Progress(Format("  after %d cycles: private %.0f KiB, working set %.0f KiB, peak %.0f KiB", i + 1,
+                      now.privateKiB, now.currentKiB, now.peakKiB));
     }
     if (shown == 0 && i >= 2) break;  // the overlay never shows: no cycles to count
   }
@@ -95,19 +98,17 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
   if (shown == 0) {
     memory.quillfinch = "overlay never shown";
     memory.verdict = kNotMeasured;
-  } else if (peak.size() < 2 || peak.front() < 0) {
-    memory.quillfinch = "working set not readable";
+  } else if (own.size() < 2 || warm.privateKiB < 0) {
+    memory.quillfinch = "memory not readable";
     memory.verdict = kNotMeasured;
   } else {
-    // Both the working set and its peak: a leak may show in either first.
-    const double currentSlope = FitSlope(cycle, current);
-    const double peakSlope = FitSlope(cycle, peak);
-    const double growth = std::max(currentSlope, peakSlope);
-    memory.quillfinch = Format("%.0f KiB after the warm-up, %.0f KiB after the last cycle (peak %.0f KiB, then %.0f "
-                               "KiB); %d of %d cycles shown",
-                               current.front(), current.back(), peak.front(), peak.back(), shown, cycles);
-    memory.margin = Format("%+.2f KiB per cycle, fitted over cycles %d to %d (peak: %+.2f KiB per cycle)",
-                           currentSlope, o.warmupCycles, cycles, peakSlope);
+    const double growth = MedianSlope(cycle, own);
+    memory.quillfinch = Format("private %.0f KiB after the warm-up, %.0f KiB after the last cycle (working set %.0f "
+                               "KiB, then %.0f KiB; peak %.0f KiB, then %.0f KiB); %d of %d cycles shown",
+                               warm.privateKiB, last.privateKiB, warm.currentKiB, last.currentKiB, warm.peakKiB,
+                               last.peakKiB, shown, cycles);
+    memory.margin = Format("%+.2f KiB per cycle of private memory, the median slope over cycles %d to %d", growth,
+                           o.warmupCycles, cycles);
     memory.verdict = Verdict(growth <= kGrowthLimitKiB, Format("%.2f KiB per cycle", growth - kGrowthLimitKiB));
   }
   rows->push_back(memory);

@@ -8,6 +8,11 @@
 // by the program's own rule (magnifier_rules.h). What Quillfinch costs
 // beyond this is its own to mend; this much its design asks for.
 //
+// Like the overlay at level 20 it shows the enlarged arrow, drawn once when
+// the passes begin: a window with something to show costs more to move
+// (under Wine the X server redraws it and the desktop it uncovers) than one
+// that is all key colour.
+//
 // The passes run between the driver's kBeginPasses and kEndPasses.
 #include <atomic>
 
@@ -22,6 +27,7 @@ constexpr COLORREF kKeyColour = RGB(255, 0, 255);
 constexpr const char* kCanvasClass = "QuillfinchBenchPassCanvas";
 
 HWND g_window = nullptr;
+HWND g_canvas = nullptr;
 std::atomic<int32_t> g_passing{0};
 std::atomic<int32_t> g_passes{0};
 
@@ -45,8 +51,19 @@ void Pause() {
   for (uint32_t now = start; !PauseOver(start, now); now = GetTickCount()) Sleep(PauseLeftMs(start, now));
 }
 
+// The arrow at 16 pixels a level for level 20, cut by the canvas; after the
+// canvas's first paint, which would wipe it.
+void DrawEnlargedArrow() {
+  constexpr int kImageSide = 16 * 20;
+  UpdateWindow(g_canvas);
+  HDC dc = GetDC(g_canvas);
+  DrawIconEx(dc, 0, 0, LoadCursorA(nullptr, IDC_ARROW), kImageSide, kImageSide, 0, nullptr, DI_NORMAL);
+  ReleaseDC(g_canvas, dc);
+}
+
 DWORD WINAPI Passes(LPVOID) {
   ShowWindow(g_window, SW_SHOWNA);
+  DrawEnlargedArrow();
   CURSORINFO info{};
   while (g_passing.load() != 0) {
     info.cbSize = sizeof(info);
@@ -70,7 +87,8 @@ void CreatePassWindow(HWND owner) {
   g_window = CreateWindowExA(WS_EX_TOOLWINDOW, bench::kPassWindowClass, "", WS_POPUP, left, top, kSide, kSide, owner,
                              nullptr, instance, nullptr);
   SetWindowPos(g_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  CreateWindowExA(0, kCanvasClass, "", WS_CHILD | WS_VISIBLE, 0, 0, kSide, kSide, g_window, nullptr, instance, nullptr);
+  g_canvas = CreateWindowExA(0, kCanvasClass, "", WS_CHILD | WS_VISIBLE, 0, 0, kSide, kSide, g_window, nullptr,
+                             instance, nullptr);
   SetWindowLongA(g_window, GWL_EXSTYLE, WS_EX_LAYERED);
   SetLayeredWindowAttributes(g_window, kKeyColour, 255, LWA_COLORKEY);
 }
