@@ -6,7 +6,9 @@
 // verbose terminate handler, the thread library behind them. These few
 // definitions keep every one of those objects out of the link; without a
 // handler anywhere, what the library would throw ends the process here
-// just as an uncaught exception would have.
+// just as an uncaught exception would have. Should a new call bring such an
+// object back, the link stops with a second definition of one of the
+// functions below: give the call a light equivalent, or its hook here.
 #include <cstdlib>
 #include <new>
 #include <string>

@@ -55,7 +55,8 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
   size.failsRun = true;
   rows->push_back(size);
   bool system = false;
-  Row imports{"Imports", ImportsOf(o.quillfinch, &system), "", "", "only DLLs Windows ships", system ? "met" : "missed"};
+  Row imports{"Imports", ImportsOf(o.quillfinch, &system), "", "", "only DLLs Windows ships",
+              system ? "met" : "missed"};
   imports.failsRun = true;
   rows->push_back(imports);
 

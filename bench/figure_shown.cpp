@@ -81,10 +81,10 @@ DWORD_PTR TellPassFloor(HWND control, UINT message) {
 ShownRun MeasureRun(const Subject& subject, const Options& o) {
   ShownRun run;
   Park();
-  const bool floor = subject.kind == Kind::kPassFloor;
+  const bool isFloor = subject.kind == Kind::kPassFloor;
   HWND window = nullptr;  // the window the driver watches
   std::unique_ptr<Target> target;
-  if (floor) {
+  if (isFloor) {
     target = StartReference(o, "ref_pass.exe", subject.folder);
     if (target) WaitUntil([&] { return (window = target->WindowOfClass(kPassWindowClass)) != nullptr; }, 10000);
   } else {
@@ -94,7 +94,7 @@ ShownRun MeasureRun(const Subject& subject, const Options& o) {
     run.problem = "did not start";
     return run;
   }
-  HWND control = floor ? target->WindowOfClass(kReferenceClass) : nullptr;
+  HWND control = isFloor ? target->WindowOfClass(kReferenceClass) : nullptr;
   Sleep(1000);
   const Watched watched{target.get(), WineServerProcFolder(), XServerProcFolder(o)};
   const double stretchMs = o.shownSeconds * 1000.0;
@@ -105,7 +105,7 @@ ShownRun MeasureRun(const Subject& subject, const Options& o) {
   run.hidden = Between(hidden0, Read(watched), parked.lastMs - hiddenStart);
 
   const double begun = NowMs();
-  if (floor) TellPassFloor(control, kBeginPasses);
+  if (isFloor) TellPassFloor(control, kBeginPasses);
   if (DriveLoop(window, begun, begun + 5000, true).firstVisibleMs < 0) {
     run.problem = "overlay never shown";
     return run;
@@ -119,7 +119,7 @@ ShownRun MeasureRun(const Subject& subject, const Options& o) {
   run.shown = Between(shown0, Read(watched), seen.lastMs - shownStart);
   run.visiblePercent = 100.0 * seen.visibleMs / (seen.lastMs - shownStart);
 
-  if (floor) {
+  if (isFloor) {
     const double passes = static_cast<double>(TellPassFloor(control, kEndPasses));
     run.passesPerSecond = 1000.0 * passes / (NowMs() - begun);
     target->Close(kReferenceClass);
@@ -141,7 +141,8 @@ const ShownRun* MedianRun(const std::vector<ShownRun>& runs) {
     if (r.problem.empty()) measured.push_back(&r);
   }
   if (measured.empty()) return nullptr;
-  std::sort(measured.begin(), measured.end(), [](const ShownRun* a, const ShownRun* b) { return a->Total() < b->Total(); });
+  std::sort(measured.begin(), measured.end(),
+            [](const ShownRun* a, const ShownRun* b) { return a->Total() < b->Total(); });
   return measured[(measured.size() - 1) / 2];
 }
 
@@ -178,20 +179,20 @@ Row MeasureShown(const Options& o) {
   const std::vector<ShownRun> spins{MeasureRun(spinning, o)};
 
   const ShownRun* program = MedianRun(mine);
-  const ShownRun* floor = MedianRun(floors);
+  const ShownRun* floorRun = MedianRun(floors);
   const ShownRun* spin = MedianRun(spins);
-  row.quillfinch = program ? Format("%s; overlay seen %.0f %% of the time; median of %zu runs", Figure(*program).c_str(),
-                                    program->visiblePercent, mine.size())
+  row.quillfinch = program ? Format("%s; overlay seen %.0f %% of the time; median of %zu runs",
+                                    Figure(*program).c_str(), program->visiblePercent, mine.size())
                            : Problem(mine);
-  row.reference = (floor ? Format("pass floor: %s at %.0f passes a second, median of %zu runs", Figure(*floor).c_str(),
-                                  floor->passesPerSecond, floors.size())
+  row.reference = (floorRun ? Format("pass floor: %s at %.0f passes a second, median of %zu runs",
+                                     Figure(*floorRun).c_str(), floorRun->passesPerSecond, floors.size())
                          : "pass floor: " + Problem(floors)) +
                   "; " + (spin ? "spinning pause: " + Figure(*spin) : "spinning pause: " + Problem(spins));
-  if (!program || !floor || floor->Total() <= 0) {
+  if (!program || !floorRun || floorRun->Total() <= 0) {
     row.verdict = kNotMeasured;
     return row;
   }
-  const double ratio = program->Total() / floor->Total();
+  const double ratio = program->Total() / floorRun->Total();
   row.margin = Format("%.2f x the floor", ratio);
   if (spin && spin->Total() > 0) row.margin += Format("; %.2f x spinning", program->Total() / spin->Total());
   row.verdict = Verdict(ratio <= 1.10, Format("%.2f x", ratio - 1.10));
