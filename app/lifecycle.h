@@ -51,9 +51,15 @@ int RunProgram(HINSTANCE instance);
 // OverlayWindow and its elements, then the start-up sequence; false when the
 // window could not be created.
 bool CreateOverlayWindow(HINSTANCE instance);
-// The start-up sequence, run once inside CreateOverlayWindow.
+// The start-up sequence, run once inside CreateOverlayWindow. It stops after
+// the first-run settings window when OverlayWindow was closed meanwhile.
 void OnOverlayCreated();
 // WM_CLOSE and WM_QUERYENDSESSION: removes the tray icon, never refuses.
 void OnOverlayCanClose();
+// WM_QUERYENDSESSION: OnOverlayCanClose, noting whether it took an icon away.
+void OnOverlayQueryEndSession();
+// WM_ENDSESSION: when the log-off or shut-down was cancelled, shows the icon
+// again that the question took away.
+void OnOverlayEndSession(bool ending);
 // WM_DESTROY: removes the tray icon if it is still there.
 void OnOverlayDestroying();

@@ -31,7 +31,8 @@ void CreateHiddenOwnerWindow(HINSTANCE instance) {
 }
 
 [[noreturn]] void FailStartup(const char* what) {
-  MessageBoxA(nullptr, what, "Quillfinch", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+  // Like every box of the program: one OK button, no icon.
+  MessageBoxA(nullptr, what, "Quillfinch", MB_OK | MB_TASKMODAL);
   EndProgram(-1);
 }
 

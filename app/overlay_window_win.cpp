@@ -8,6 +8,7 @@
 #include "magnifier/magnifier.h"
 #include "magnifier/shake_timer.h"
 #include "platform/unique_handle.h"
+#include "platform/win_api.h"
 #include "platform/window_class.h"
 #include "settings/settings_file.h"
 #include "settings/settings_window.h"
@@ -19,6 +20,10 @@ HWND OverlayWindow = nullptr;
 HWND 画板1 = nullptr;
 
 namespace {
+
+// Set when the shutdown question took the icon away: a log-off that another
+// program cancels must give it back, or the program runs on without menu.
+bool g_iconTakenBySessionQuery = false;
 
 void OnOverlayTrayCallback(LPARAM lParam) {
   const int32_t code = TrayEventCode(static_cast<uint32_t>(lParam));
@@ -53,8 +58,11 @@ LRESULT CALLBACK OverlayBaseWindowProc(HWND window, UINT message, WPARAM wParam,
       DestroyWindow(window);
       return 0;
     case WM_QUERYENDSESSION:
-      OnOverlayCanClose();
+      OnOverlayQueryEndSession();
       return TRUE;  // never object to log-off or shut-down
+    case WM_ENDSESSION:
+      OnOverlayEndSession(wParam != FALSE);
+      return 0;
     case WM_DESTROY:
       OnOverlayDestroying();
       KillTimer(window, 时钟1);
@@ -81,8 +89,10 @@ bool CreateOverlayWindow(HINSTANCE instance) {
 
   const int left = (GetSystemMetrics(SM_CXSCREEN) - kOverlaySize) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - kOverlaySize) / 2;
-  OverlayWindow = CreateWindowExA(WS_EX_TOOLWINDOW, kOverlayClass, "Quillfinch", WS_POPUP, left, top, kOverlaySize,
-                                  kOverlaySize, HiddenOwnerWindow, nullptr, instance, nullptr);
+  // Through the seam: the one window whose failure ends start-up.
+  OverlayWindow = platform::Api().CreateWindowExA(WS_EX_TOOLWINDOW, kOverlayClass, "Quillfinch", WS_POPUP, left, top,
+                                                  kOverlaySize, kOverlaySize, HiddenOwnerWindow, nullptr, instance,
+                                                  nullptr);
   if (!OverlayWindow) return false;
   ProgramWindowOpened();
   SetWindowPos(OverlayWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -105,6 +115,10 @@ void OnOverlayCreated() {
   const bool configExisted = ConfigFileExists();         // 4
   LoadSettings();                                        // 5
   if (!configExisted) OpenSettingsWindow();              // 6: first run
+  // Closed while the first-run window was open: the run is over. A guard
+  // would outlive it for nothing, and an icon for the dead window would stay
+  // in the notification area.
+  if (!IsWindow(handle)) return;
   std::string name = "Quillfinch by Tarnwick";           // 7
   std::string message = "本程序已经运行，鼠标光标只有1个，程序多开没有意义……";
   EnsureSingleInstance(name, true, message);
@@ -115,5 +129,16 @@ void OnOverlayCreated() {
 }
 
 void OnOverlayCanClose() { RemoveTrayIcon(); }
+
+void OnOverlayQueryEndSession() {
+  if (CurrentTrayIcon()) g_iconTakenBySessionQuery = true;
+  OnOverlayCanClose();
+}
+
+void OnOverlayEndSession(bool ending) {
+  if (ending || !g_iconTakenBySessionQuery) return;
+  g_iconTakenBySessionQuery = false;
+  ShowTrayIcon();
+}
 
 void OnOverlayDestroying() { RemoveTrayIcon(); }

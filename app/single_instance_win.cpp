@@ -87,10 +87,16 @@ void EnsureSingleInstance(std::string& name, bool showMessage, std::string& mess
   if (existing) EndAsSecondCopy(showMessage, message, style, activateRunningCopy);
 
   HANDLE created = platform::Api().CreateEventA(nullptr, FALSE, FALSE, name.c_str());
+  const DWORD createError = GetLastError();
   // Two copies started at the same instant can both miss the event above;
   // the later one then gets a handle to the event the other has just made.
-  if (created && GetLastError() == ERROR_ALREADY_EXISTS) {
+  if (created && createError == ERROR_ALREADY_EXISTS) {
     CloseHandle(created);
+    EndAsSecondCopy(showMessage, message, style, activateRunningCopy);
+  }
+  // A copy running with higher rights (elevated) made the event: this one
+  // may neither open it nor create it, and yet it exists.
+  if (!created && createError == ERROR_ACCESS_DENIED) {
     EndAsSecondCopy(showMessage, message, style, activateRunningCopy);
   }
   g_guardEvent = created;

@@ -9,6 +9,7 @@ const WinApi kReal = {
     ::RegOpenKeyExA,   ::RegCreateKeyA,  ::RegSetValueExA,  ::RegDeleteValueA,
     ::RegDeleteKeyA,   ::OpenEventA,     ::CreateEventA,    ::Shell_NotifyIconA,
     ::GetIconInfo,
+    ::CreateWindowExA,
 };
 
 WinApi g_api = kReal;

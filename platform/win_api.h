@@ -1,8 +1,9 @@
 // The seam in front of the Win32 calls whose failure this machine cannot
 // produce for real (a refused registry write, a failed thread start, a
-// pointer that cannot be read). The program calls them through Api(); the
-// Win32 tests replace an entry to make it fail and put it back with
-// ScopedApiOverride. Everything else is called directly.
+// pointer that cannot be read, a start-up window that cannot be made). The
+// program calls them through Api(); the Win32 tests replace an entry to make
+// it fail and put it back with ScopedApiOverride. Everything else is called
+// directly.
 #pragma once
 
 #include <windows.h>
@@ -24,6 +25,7 @@ struct WinApi {
   decltype(&::CreateEventA) CreateEventA;
   decltype(&::Shell_NotifyIconA) Shell_NotifyIconA;
   decltype(&::GetIconInfo) GetIconInfo;
+  decltype(&::CreateWindowExA) CreateWindowExA;
 };
 
 // The table in force; starts out with the real functions.

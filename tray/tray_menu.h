@@ -27,9 +27,13 @@ extern const TrayMenuEntry 托盘菜单[kTrayMenuEntryCount];
 
 // Handler of a tray event: 3 opens the menu, 1 and 2 do nothing.
 void OnTrayEvent(int32_t code);
-// Builds, shows and destroys the pop-up menu at the pointer.
+// Builds, shows and destroys the pop-up menu at the pointer. The overlay
+// takes the foreground for it; the window that had it gets it back when the
+// menu is dismissed, or once the command chosen from it has run.
 void ShowTrayMenu();
-// Runs the menu entry with this command identifier; false when it is none of ours.
+// Runs the menu entry with this command identifier; false when it is none of
+// ours. After a command chosen from the menu, gives the foreground back if
+// the overlay still holds it.
 bool OnTrayCommand(UINT commandId);
 
 // The boxes of "帮助" and "关于": no owner, one OK button, task-modal.

@@ -22,6 +22,27 @@ void ExitFromTray() {
 
 bool IsSeparator(const TrayMenuEntry& entry) { return std::strcmp(entry.text, "-") == 0; }
 
+// The window that had the foreground before the menu took it, kept for the
+// command chosen from the menu; null when no command waits to give it back.
+HWND g_foregroundBeforeMenu = nullptr;
+
+// The menu leaves the hidden overlay in the foreground with the keyboard
+// focus: what the user types next would go nowhere, and an Esc would close
+// the program. A window the command opened has the foreground by then and
+// keeps it.
+void GiveForegroundBack(HWND window) {
+  if (window && window != OverlayWindow && IsWindow(window) && GetForegroundWindow() == OverlayWindow) {
+    SetForegroundWindow(window);
+  }
+}
+
+// A chosen entry is posted as WM_COMMAND before TrackPopupMenu returns.
+// Posted messages only: peeking must not run a message sent meanwhile.
+bool MenuCommandQueued() {
+  MSG msg;
+  return PeekMessageA(&msg, OverlayWindow, WM_COMMAND, WM_COMMAND, PM_NOREMOVE | PM_QS_POSTMESSAGE) != FALSE;
+}
+
 }  // namespace
 
 const TrayMenuEntry 托盘菜单[kTrayMenuEntryCount] = {
@@ -50,6 +71,7 @@ void ShowTrayMenu() {
   }
   POINT pointer{};
   GetCursorPos(&pointer);
+  HWND foregroundBefore = GetForegroundWindow();
   // Without being foreground the menu would not close on a click elsewhere.
   SetForegroundWindow(OverlayWindow);
   // No TPM_RETURNCMD: a choice arrives as WM_COMMAND once the pop-up is gone.
@@ -58,12 +80,24 @@ void ShowTrayMenu() {
   // Makes the window process a message, so a second right click opens the
   // menu again instead of being swallowed.
   PostMessageA(OverlayWindow, WM_NULL, 0, 0);
+  menu.reset();
+  // A chosen command gives the foreground back once it has run, so that the
+  // settings window or box it opens is not robbed of it.
+  if (MenuCommandQueued()) {
+    g_foregroundBeforeMenu = foregroundBefore;
+  } else {
+    GiveForegroundBack(foregroundBefore);
+  }
 }
 
 bool OnTrayCommand(UINT commandId) {
   for (const TrayMenuEntry& entry : 托盘菜单) {
     if (!IsSeparator(entry) && entry.commandId == commandId) {
+      // Taken first: a menu opened again while this command runs keeps its own.
+      HWND foregroundBefore = g_foregroundBeforeMenu;
+      g_foregroundBeforeMenu = nullptr;
       entry.action();
+      GiveForegroundBack(foregroundBefore);
       return true;
     }
   }

@@ -42,10 +42,8 @@ void PressKey(WORD key) {
 }
 
 bool ChooseSettingsFromTrayMenu(const ProgramUnderTest& program, const RECT& icon) {
-  const POINT c = CentreOf(icon);
-  ClickAt(c.x, c.y, Button::Right);
-  HWND popup = nullptr;
-  if (!WaitFor([&] { return (popup = PopupMenuOf(program.Pid())) != nullptr; })) return false;
+  HWND popup = OpenTrayMenu(program.Pid(), icon);
+  if (!popup) return false;
   // The first Down highlights the first entry.
   PressKeyInMenu(popup, VK_DOWN);
   PressKeyInMenu(popup, VK_RETURN);

@@ -54,13 +54,7 @@ class TrayE2E : public ::testing::Test {
   DWORD Pid() const { return m_program->Pid(); }
 
   // Right-clicks the icon and waits for the menu; null when none opened.
-  HWND OpenMenuFromIcon() {
-    const POINT c = e2e::CentreOf(m_icon);
-    e2e::ClickAt(c.x, c.y, e2e::Button::Right);
-    HWND popup = nullptr;
-    e2e::WaitFor([&] { return (popup = e2e::PopupMenuOf(Pid())) != nullptr; });
-    return popup;
-  }
+  HWND OpenMenuFromIcon() { return e2e::OpenTrayMenu(Pid(), m_icon); }
 
   // Opens the menu and chooses the entry `downs` key presses from the top.
   void ChooseEntry(int downs) {

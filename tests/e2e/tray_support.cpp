@@ -153,6 +153,16 @@ HWND PopupMenuOf(DWORD pid) {
   return nullptr;
 }
 
+HWND OpenTrayMenu(DWORD pid, const RECT& icon, DWORD timeoutMs) {
+  const POINT c = CentreOf(icon);
+  HWND popup = nullptr;
+  for (int click = 0; click < 2 && !popup; ++click) {
+    ClickAt(c.x, c.y, Button::Right);
+    WaitFor([&] { return (popup = PopupMenuOf(pid)) != nullptr; }, timeoutMs / 2);
+  }
+  return popup;
+}
+
 void PressKeyInMenu(HWND popup, WORD virtualKey) {
   PostMessageA(popup, WM_KEYDOWN, virtualKey, 1);
   PostMessageA(popup, WM_KEYUP, virtualKey, 0xC0000001);

@@ -37,6 +37,11 @@ void ClickAt(int x, int y, Button button, int clicks = 1);
 
 // The visible pop-up menu window ("#32768") of a process, or null.
 HWND PopupMenuOf(DWORD pid);
+// Right-clicks the icon and waits for the process's menu; null when none
+// opened. A click the shell lost is made once more after a while, as a user
+// would: seen once in many runs under Wine, with nothing of the program
+// involved. The test of what one right click does clicks by itself.
+HWND OpenTrayMenu(DWORD pid, const RECT& icon, DWORD timeoutMs = kDefaultTimeoutMs);
 // Presses a key inside an open pop-up menu: the menu's modal loop reads its
 // keys from the menu owner's queue.
 void PressKeyInMenu(HWND popup, WORD virtualKey);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/lifecycle.h"
@@ -15,6 +16,7 @@
 #include "platform/unique_handle.h"
 #include "platform/win_api.h"
 #include "tests/win32/child_process.h"
+#include "tests/win32/child_windows.h"
 
 namespace {
 
@@ -52,15 +54,6 @@ std::string ReadWholeFile(const std::string& path) {
   DWORD got = 0;
   while (ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) bytes.append(buffer, got);
   return bytes;
-}
-
-bool WaitUntil(bool (*condition)(void*), void* context, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  while (!condition(context)) {
-    if (GetTickCount() - start >= timeoutMs) return condition(context);
-    Sleep(10);
-  }
-  return true;
 }
 
 // A top-level window of this process, counting the private messages it gets.
@@ -164,18 +157,25 @@ constexpr const char* kChildCaseVariable = "QF_GUARD_CHILD_CASE";
 constexpr const char* kChildEventVariable = "QF_GUARD_CHILD_EVENT";
 constexpr const char* kChildMarkerVariable = "QF_GUARD_CHILD_MARKER";
 
+constexpr const char* kProgramMessage = "本程序已经运行，鼠标光标只有1个，程序多开没有意义……";
+
 struct ChildSetup {
   const char* caseName;
-  bool missOpen;  // the open step fails although the event exists
+  DWORD openError;    // not 0: the open step fails with it although the event exists
+  DWORD createError;  // not 0: the create step fails with it
   bool showMessage;
   const char* message;
   int32_t style;
 };
 
 const ChildSetup kChildSetups[] = {
-    {"quiet", false, false, "", 0},
-    {"race-default-message", true, true, "", 0},
-    {"system-modal", false, true, "另一条消息", MB_SYSTEMMODAL},
+    {"quiet", 0, 0, false, "", 0},
+    {"race-default-message", ERROR_FILE_NOT_FOUND, 0, true, "", 0},
+    {"system-modal", 0, 0, true, "另一条消息", MB_SYSTEMMODAL},
+    // The running copy has higher rights (elevated): its event may be
+    // neither opened nor created by this one.
+    {"higher-rights", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, true, kProgramMessage, 0},
+    {"create-fails", ERROR_FILE_NOT_FOUND, ERROR_NOT_ENOUGH_MEMORY, true, kProgramMessage, 0},
 };
 
 std::string* g_childMessage = nullptr;
@@ -192,14 +192,24 @@ void WriteChildMarker() {
   }
 }
 
-HANDLE WINAPI OpenEventThatMisses(DWORD, BOOL, LPCSTR) {
-  SetLastError(ERROR_FILE_NOT_FOUND);
+DWORD g_failingOpenError = 0;
+DWORD g_failingCreateError = 0;
+
+HANDLE WINAPI OpenEventThatFails(DWORD, BOOL, LPCSTR) {
+  SetLastError(g_failingOpenError);
   return nullptr;
 }
 
-// The child half of the ending tests: runs the guard against the parent's
-// event. Returning at all (exit code kChildRoleReturned) is the failure.
-QF_CHILD_ROLE(GuardEnds) {
+HANDLE WINAPI CreateEventThatFails(LPSECURITY_ATTRIBUTES, BOOL, BOOL, LPCSTR) {
+  SetLastError(g_failingCreateError);
+  return nullptr;
+}
+
+// The child half of the guard tests: runs the guard against the parent's
+// event, with the case's failures. It returns (exit code kChildRoleReturned)
+// only when the guard let it run on.
+constexpr const char* kGuardRole = "RunGuard";
+QF_CHILD_ROLE(RunGuard) {
   const std::string caseName = EnvironmentValue(kChildCaseVariable);
   const ChildSetup* setup = nullptr;
   for (const auto& s : kChildSetups) {
@@ -211,7 +221,10 @@ QF_CHILD_ROLE(GuardEnds) {
   ProbeWindow window(false);
   if (!window.get()) return;
   platform::ScopedApiOverride restore;
-  if (setup->missOpen) platform::Api().OpenEventA = OpenEventThatMisses;
+  g_failingOpenError = setup->openError;
+  g_failingCreateError = setup->createError;
+  if (setup->openError) platform::Api().OpenEventA = OpenEventThatFails;
+  if (setup->createError) platform::Api().CreateEventA = CreateEventThatFails;
   std::string name = EnvironmentValue(kChildEventVariable);
   std::string message = setup->message;
   g_childMessage = &message;
@@ -220,50 +233,20 @@ QF_CHILD_ROLE(GuardEnds) {
   EnsureSingleInstance(name, setup->showMessage, message, setup->style);
 }
 
-struct WindowSearch {
-  DWORD pid;
-  const char* className;
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectWindowOf(HWND window, LPARAM lParam) {
-  auto* search = reinterpret_cast<WindowSearch*>(lParam);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  char className[64] = {};
-  GetClassNameA(window, className, sizeof(className));
-  if (pid == search->pid && std::strcmp(className, search->className) == 0) search->found.push_back(window);
-  return TRUE;
-}
-
-std::vector<HWND> WindowsOf(DWORD pid, const char* className) {
-  WindowSearch search{pid, className, {}};
-  EnumWindows(CollectWindowOf, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-std::string TextOf(HWND window) {
-  char text[512] = {};
-  GetWindowTextA(window, text, sizeof(text));
-  return text;
-}
-
-struct BoxWait {
-  const test_support::ChildProcess* child;
-  HWND box;
-};
-
-bool BoxShownOrChildEnded(void* context) {
-  auto* wait = static_cast<BoxWait*>(context);
-  // The box counts once it shows: before that its texts may not be set yet.
-  wait->box = nullptr;
-  for (HWND box : WindowsOf(wait->child->Pid(), "#32770")) {
-    if (IsWindowVisible(box)) wait->box = box;
-  }
-  return wait->box != nullptr || !wait->child->Running();
-}
-
 constexpr DWORD kChildTimeoutMs = 60000;
+
+// Where the child's exit step writes, in the temp folder.
+std::string MarkerPath(const char* caseName) {
+  char tempFolder[MAX_PATH + 1] = {};
+  GetTempPathA(MAX_PATH, tempFolder);
+  return std::string(tempFolder) + "qf_guard_" + caseName + ".txt";
+}
+
+std::vector<std::pair<std::string, std::string>> GuardChildEnvironment(const ChildSetup& setup,
+                                                                        const std::string& eventName,
+                                                                        const std::string& marker) {
+  return {{kChildCaseVariable, setup.caseName}, {kChildEventVariable, eventName}, {kChildMarkerVariable, marker}};
+}
 
 struct EndingCase {
   const ChildSetup& setup;
@@ -276,37 +259,34 @@ TEST(SingleInstanceGuard, SecondCopyEndsThroughEndProgramWithExitCodeZero) {
       // Both copies missed each other's event; creating it tells the later one.
       {kChildSetups[1], "对不起,该进程已打开!"},
       {kChildSetups[2], "另一条消息"},
+      {kChildSetups[3], kProgramMessage},
   };
-  char tempFolder[MAX_PATH + 1] = {};
-  GetTempPathA(MAX_PATH, tempFolder);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setup.caseName);
     const std::string eventName = UniqueEventName(c.setup.caseName);
     const platform::UniqueKernelHandle runningCopy(CreateEventA(nullptr, FALSE, FALSE, eventName.c_str()));
     ASSERT_TRUE(runningCopy);
-    const std::string marker = std::string(tempFolder) + "qf_guard_" + c.setup.caseName + ".txt";
+    const std::string marker = MarkerPath(c.setup.caseName);
     DeleteFileA(marker.c_str());
 
-    const test_support::ChildProcess child("GuardEnds", {{kChildCaseVariable, c.setup.caseName},
-                                                         {kChildEventVariable, eventName},
-                                                         {kChildMarkerVariable, marker}});
+    const test_support::ChildProcess child(kGuardRole, GuardChildEnvironment(c.setup, eventName, marker));
     ASSERT_TRUE(child.Started());
-    BoxWait wait{&child, nullptr};
-    ASSERT_TRUE(WaitUntil(BoxShownOrChildEnded, &wait, kChildTimeoutMs));
+    HWND box = test_support::WaitForBoxOrEnd(child, kChildTimeoutMs);
     if (c.expectedText == nullptr) {
-      EXPECT_EQ(wait.box, nullptr) << "a box although none was asked for";
+      EXPECT_EQ(box, nullptr) << "a box although none was asked for";
     } else {
-      ASSERT_NE(wait.box, nullptr) << "ended without the box";
-      EXPECT_EQ(TextOf(wait.box), kRunningMessageCaption);
-      EXPECT_EQ(TextOf(GetDlgItem(wait.box, 0xFFFF)), c.expectedText);
+      ASSERT_NE(box, nullptr) << "ended without the box";
+      const test_support::BoxLook look = test_support::LookOf(box);
+      EXPECT_EQ(look.caption, kRunningMessageCaption);
+      EXPECT_EQ(look.text, c.expectedText);
       const bool systemModal = (c.setup.style & MB_SYSTEMMODAL) != 0;
-      EXPECT_EQ((GetWindowLongA(wait.box, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, systemModal);
+      EXPECT_EQ(look.topmost, systemModal);
       // Task-modal without an owner: the child's other windows are disabled.
-      const auto probes = WindowsOf(child.Pid(), kProbeClass);
+      const auto probes = test_support::WindowsOfProcess(child.Pid(), kProbeClass);
       ASSERT_EQ(probes.size(), 1u);
       EXPECT_EQ(IsWindowEnabled(probes.front()) != FALSE, systemModal);
       EXPECT_TRUE(child.Running());
-      PostMessageA(wait.box, WM_COMMAND, IDOK, 0);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
     DWORD exitCode = 12345;
     ASSERT_TRUE(child.Ended(&exitCode, kChildTimeoutMs));
@@ -316,6 +296,25 @@ TEST(SingleInstanceGuard, SecondCopyEndsThroughEndProgramWithExitCodeZero) {
     EXPECT_EQ(ReadWholeFile(marker), c.expectedText ? c.expectedText : c.setup.message);
     DeleteFileA(marker.c_str());
   }
+}
+
+TEST(SingleInstanceGuard, ACreateFailureOtherThanARefusalLetsTheCopyRunOn) {
+  // No event of the name, and creating it fails for another reason: this
+  // copy counts as the only one and runs on, without an event.
+  const ChildSetup& setup = kChildSetups[4];
+  const std::string marker = MarkerPath(setup.caseName);
+  DeleteFileA(marker.c_str());
+  const test_support::ChildProcess child(kGuardRole,
+                                         GuardChildEnvironment(setup, UniqueEventName(setup.caseName), marker));
+  ASSERT_TRUE(child.Started());
+  HWND box = test_support::WaitForBoxOrEnd(child, kChildTimeoutMs);
+  EXPECT_EQ(box, nullptr) << "the copy was told that another one runs";
+  if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+  DWORD exitCode = 12345;
+  ASSERT_TRUE(child.Ended(&exitCode, kChildTimeoutMs));
+  EXPECT_EQ(exitCode, test_support::kChildRoleReturned) << "the guard did not return";
+  EXPECT_EQ(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES) << "the guard ended the program";
+  DeleteFileA(marker.c_str());
 }
 
 // ---------------------------------------------------------------- finding the running copy

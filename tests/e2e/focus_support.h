@@ -1,0 +1,44 @@
+// Where the keyboard goes: a window of the test driver with an edit control
+// standing in for the user's editor, and typing through the system's input
+// queue, as a keyboard does.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+namespace e2e {
+
+// A top-level window with an edit control filling it, run by a thread of its
+// own with its own message loop, so it answers whatever the test thread is
+// doing. Like an editor, it hands its focus on to the edit control.
+class TypingWindow {
+ public:
+  TypingWindow();
+  ~TypingWindow();
+  TypingWindow(const TypingWindow&) = delete;
+  TypingWindow& operator=(const TypingWindow&) = delete;
+
+  HWND Window() const { return m_window; }
+  HWND Edit() const { return m_edit; }
+  // Clicks into the edit control, as the user does, until the window is the
+  // foreground window with the focus in the edit control.
+  bool TakeFocus();
+  // Whether the window is the foreground window with the focus in the edit.
+  bool HasFocus() const;
+  std::string Text() const;
+
+ private:
+  void Run(HANDLE ready);
+
+  std::thread m_thread;
+  HWND m_window = nullptr;
+  HWND m_edit = nullptr;
+};
+
+// Types the text key by key through SendInput, to whichever window has the
+// keyboard focus. Lower-case ASCII letters and digits only (no shift).
+void TypeKeys(const std::string& text);
+
+}  // namespace e2e

@@ -1,0 +1,154 @@
+// Nothing the user types gets lost to the hidden overlay: after the tray menu
+// closes, and after a box or the settings window it opened has closed, the
+// keyboard is back with the window the user was typing in, and the program
+// still runs.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "tests/e2e/driver.h"
+#include "tests/e2e/focus_support.h"
+#include "tests/e2e/settings_window_support.h"
+#include "tests/e2e/tray_support.h"
+
+namespace {
+
+// How the menu is left: dismissed with Esc, or an entry chosen with so many
+// Down presses (the first highlights the top entry; separators are skipped)
+// whose box is then closed with its OK button.
+struct MenuRoute {
+  const char* name;
+  int downs;            // -1: Esc dismisses the menu
+  const char* caption;  // the box the entry shows
+};
+
+const MenuRoute kRoutes[] = {
+    {"EscDismissesTheMenu", -1, nullptr},
+    {"HelpAndItsOk", 2, "帮助"},
+    {"AboutAndItsOk", 3, "关于"},
+};
+
+void PrintTo(const MenuRoute& route, std::ostream* out) { *out << route.name; }
+
+DWORD ProcessOf(HWND window) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  return pid;
+}
+
+class FocusAfterTrayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    e2e::DeleteRunValue();
+    ASSERT_NE(e2e::WaitForTaskbar(), nullptr);
+    ASSERT_TRUE(e2e::WaitForTrayIconCount(0)) << "an icon of something else is in the notification area";
+    m_program.WriteIni(e2e::IniText(0, 240, 108));
+    ASSERT_TRUE(m_program.Start());
+    m_overlay = m_program.WaitForOverlay();
+    ASSERT_NE(m_overlay, nullptr);
+    ASSERT_TRUE(e2e::WaitForTrayIconCount(1));
+    m_icon = e2e::TrayIconsDrawn().front();
+    ASSERT_TRUE(m_editor.TakeFocus()) << "the driver's window did not get the focus";
+  }
+  void TearDown() override {
+    m_program.Kill();
+    e2e::MovePointer(960, 400);
+  }
+
+  // Right-clicks the icon and waits for the menu; null when none opened,
+  // with what was seen instead.
+  HWND OpenMenu() {
+    const POINT c = e2e::CentreOf(m_icon);
+    HWND popup = e2e::OpenTrayMenu(m_program.Pid(), m_icon);
+    if (!popup) {
+      const POINT p = e2e::PointerPosition();
+      ADD_FAILURE() << "no menu after a right click at " << c.x << "," << c.y << " (pointer now at " << p.x << ","
+                    << p.y << "); icons drawn: " << e2e::TrayIconsDrawn().size() << "; foreground: "
+                    << e2e::ClassNameOf(GetForegroundWindow()) << " of process " << ProcessOf(GetForegroundWindow())
+                    << " (the program is " << m_program.Pid() << ")";
+    }
+    return popup;
+  }
+
+  void ChooseEntry(HWND popup, int downs) {
+    for (int i = 0; i < downs; ++i) e2e::PressKeyInMenu(popup, VK_DOWN);
+    e2e::PressKeyInMenu(popup, VK_RETURN);
+  }
+
+  // The driver's window gets the keyboard back (the program hands it over a
+  // moment after its menu or box has gone, as a user sees it), the letters
+  // typed then arrive in its edit control, and the program runs on with its
+  // icon.
+  void ExpectTypingReachesTheEditor(const std::string& keys) {
+    ASSERT_TRUE(e2e::WaitFor([&] { return m_editor.HasFocus(); }))
+        << "the foreground window is " << e2e::ClassNameOf(GetForegroundWindow()) << " of process "
+        << ProcessOf(GetForegroundWindow()) << " (the program is " << m_program.Pid() << ")";
+    const std::string before = m_editor.Text();
+    e2e::TypeKeys(keys);
+    std::string text;
+    EXPECT_TRUE(e2e::WaitFor([&] { return (text = m_editor.Text()) == before + keys; }))
+        << "the edit control holds '" << text << "'";
+    EXPECT_TRUE(m_program.Running());
+    EXPECT_TRUE(e2e::TrayIconShown(m_overlay));
+  }
+
+  e2e::ProgramUnderTest m_program{e2e::TestFolderName()};
+  e2e::TypingWindow m_editor;
+  HWND m_overlay = nullptr;
+  RECT m_icon{};
+};
+
+class FocusAfterMenuTest : public FocusAfterTrayTest, public ::testing::WithParamInterface<MenuRoute> {};
+
+TEST_P(FocusAfterMenuTest, TypingGoesBackToTheWindowThatHadTheFocus) {
+  const MenuRoute& route = GetParam();
+  HWND popup = OpenMenu();
+  ASSERT_NE(popup, nullptr);
+  if (route.downs < 0) {
+    e2e::PressKeyInMenu(popup, VK_ESCAPE);
+  } else {
+    ChooseEntry(popup, route.downs);
+  }
+  ASSERT_TRUE(e2e::WaitFor([&] { return e2e::PopupMenuOf(m_program.Pid()) == nullptr; }));
+  if (route.caption) {
+    const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(m_program.Pid(), route.caption);
+    ASSERT_NE(box.window, nullptr);
+    // The box has the keyboard while it is open.
+    EXPECT_TRUE(e2e::WaitFor([&] { return GetForegroundWindow() == box.window; }));
+    e2e::PressOk(box.window);
+    ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindow(box.window); }));
+  }
+  ExpectTypingReachesTheEditor("qf7");
+  // And again, with the menu opened a second time the same way.
+  popup = OpenMenu();
+  ASSERT_NE(popup, nullptr);
+  e2e::PressKeyInMenu(popup, VK_ESCAPE);
+  ASSERT_TRUE(e2e::WaitFor([&] { return e2e::PopupMenuOf(m_program.Pid()) == nullptr; }));
+  ExpectTypingReachesTheEditor("x2");
+}
+
+INSTANTIATE_TEST_SUITE_P(, FocusAfterMenuTest, ::testing::ValuesIn(kRoutes),
+                         [](const ::testing::TestParamInfo<MenuRoute>& info) { return std::string(info.param.name); });
+
+TEST_F(FocusAfterTrayTest, TheSettingsWindowKeepsTheKeyboardWhileOpenAndGivesItBackWhenClosed) {
+  HWND popup = OpenMenu();
+  ASSERT_NE(popup, nullptr);
+  ChooseEntry(popup, 1);  // 设置: the first Down highlights it
+  HWND settings = nullptr;
+  ASSERT_TRUE(e2e::WaitFor([&] {
+    settings = m_program.FindWindowOfClass(kSettingsWindowClass);
+    return settings && IsWindowVisible(settings) && GetForegroundWindow() == settings;
+  })) << "the settings window did not take the foreground";
+  // Esc typed now reaches the settings window and closes it (not the
+  // program, as it would if the keyboard were with the overlay).
+  e2e::PressKey(VK_ESCAPE);
+  ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindow(settings); })) << "Esc did not reach the settings window";
+  EXPECT_EQ(m_editor.Text(), "");
+  ExpectTypingReachesTheEditor("s9");
+}
+
+}  // namespace
