@@ -128,9 +128,11 @@ ShownRun MeasureRun(const Subject& subject, const Options& o) {
     target->Close(kOverlayClass);
   }
   if (run.shown.program < 0 || run.hidden.program < 0) run.problem = "CPU time not readable";
-  Progress(Format("  %s: %.1f %% (program %.1f %% - %.1f %%, wineserver %.1f %% - %.1f %%, X server %.1f %% - %.1f %%)",
+  Progress(Format("  %s: %.1f %% (program %.1f %% - %.1f %%, wineserver %.1f %% - %.1f %%, "
+                  "X server %.1f %% - %.1f %%)%s",
                   subject.folder, run.Total(), run.shown.program, run.hidden.program, run.shown.server,
-                  run.hidden.server, run.shown.xServer, run.hidden.xServer));
+                  run.hidden.server, run.shown.xServer, run.hidden.xServer,
+                  isFloor ? Format(", %.0f passes a second", run.passesPerSecond).c_str() : ""));
   return run;
 }
 

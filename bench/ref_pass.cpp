@@ -8,10 +8,12 @@
 // by the program's own rule (magnifier_rules.h). What Quillfinch costs
 // beyond this is its own to mend; this much its design asks for.
 //
-// Like the overlay at level 20 it shows the enlarged arrow, drawn once when
-// the passes begin: a window with something to show costs more to move
-// (under Wine the X server redraws it and the desktop it uncovers) than one
-// that is all key colour.
+// Like the overlay it shows the enlarged arrow, redrawn larger once a tick
+// while the shake level would rise from the sensitivity to 20, then no
+// more: a window with something to show costs more to move (under Wine the
+// X server redraws it and the desktop it uncovers) than one that is all key
+// colour, and a single drawing right after the show may be wiped by the
+// canvas's first paint.
 //
 // The passes run between the driver's kBeginPasses and kEndPasses.
 #include <atomic>
@@ -51,23 +53,33 @@ void Pause() {
   for (uint32_t now = start; !PauseOver(start, now); now = GetTickCount()) Sleep(PauseLeftMs(start, now));
 }
 
-// The arrow at 16 pixels a level for level 20, cut by the canvas; after the
-// canvas's first paint, which would wipe it.
-void DrawEnlargedArrow() {
-  constexpr int kImageSide = 16 * 20;
-  UpdateWindow(g_canvas);
+constexpr int32_t kFirstLevel = 5;  // the sensitivity
+constexpr int32_t kLastLevel = 20;
+constexpr uint32_t kTickMs = 50;
+
+// The arrow at 16 pixels a level, on a cleared canvas, cut by its edges.
+void DrawEnlargedArrow(int32_t level) {
   HDC dc = GetDC(g_canvas);
-  DrawIconEx(dc, 0, 0, LoadCursorA(nullptr, IDC_ARROW), kImageSide, kImageSide, 0, nullptr, DI_NORMAL);
+  RECT all{0, 0, kSide, kSide};
+  FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetClassLongPtrA(g_canvas, GCLP_HBRBACKGROUND)));
+  const int side = ImageSide(level);
+  DrawIconEx(dc, 0, 0, LoadCursorA(nullptr, IDC_ARROW), side, side, 0, nullptr, DI_NORMAL);
   ReleaseDC(g_canvas, dc);
 }
 
 DWORD WINAPI Passes(LPVOID) {
   ShowWindow(g_window, SW_SHOWNA);
-  DrawEnlargedArrow();
   CURSORINFO info{};
+  int32_t drawnLevel = 0;
+  uint32_t drawnAt = 0;
   while (g_passing.load() != 0) {
     info.cbSize = sizeof(info);
     GetCursorInfo(&info);
+    if (drawnLevel < kLastLevel && (drawnLevel == 0 || GetTickCount() - drawnAt >= kTickMs)) {
+      drawnLevel = drawnLevel == 0 ? kFirstLevel : drawnLevel + 1;
+      drawnAt = GetTickCount();
+      DrawEnlargedArrow(drawnLevel);
+    }
     MoveEdgeToPointer(true);
     MoveEdgeToPointer(false);
     g_passes.fetch_add(1);
