@@ -46,8 +46,9 @@ int HopAt(double elapsedMs) { return static_cast<int>(elapsedMs / kHopMs) % kSha
 
 void PointerAtHop(int hop, PointerPath path) {
   if (path == PointerPath::kParked) return Park();
-  const int offset = (3 * hop % kShakePoints - kShakePoints / 2) * kShakeSpacing;
-  SetCursorPos(kCentreX + offset, kCentreY - offset);
+  const double angle = 2 * 3.14159265358979 * hop / kShakePoints;
+  SetCursorPos(kCentreX + static_cast<int>(std::lround(kRadius * std::cos(angle))),
+               kCentreY + static_cast<int>(std::lround(kRadius * std::sin(angle))));
 }
 
 }  // namespace

@@ -20,19 +20,14 @@ constexpr double kTickMs = 50;
 constexpr int kSensitivity = 5;
 constexpr int kTriggerDistance = 40;
 
-// The shake: the pointer hops every 10 ms to the next of seven points 50 px
-// apart on the rising diagonal through the centre, three points on each
-// time (0, 3, 6, 2, 5, 1, 4). Two samples 40..60 ms apart are then four to
-// six hops apart, never on the same point, so every tick triggers; any two
-// points lie 50 px or more apart on both axes, beyond the trigger distance.
-// Every hop goes up and right or down and left, so the pointer never lands
-// on the overlay, which lies below and right of where it was: under Wine the
-// window under the pointer gives the cursor, so a pointer over the overlay
-// would make every pass find a new cursor and redraw. The parking place is
-// far from every point.
+// The shake: the pointer hops every 10 ms to the next of seven points on a
+// circle of 150 px. Two samples 40..60 ms apart are then four to six hops
+// apart, never on the same point, so every tick triggers; any two points
+// lie more than 90 px apart on some axis, far beyond the trigger distance.
+// The parking place is far from every point of the circle.
 constexpr int kCentreX = 960;
 constexpr int kCentreY = 540;
-constexpr int kShakeSpacing = 50;
+constexpr int kRadius = 150;
 constexpr int kShakePoints = 7;
 constexpr double kHopMs = 10;
 constexpr int kParkX = 1500;
@@ -101,7 +96,7 @@ struct ShakeSeen {
 enum class PointerPath { kShake, kParked };
 
 // The driver's loop: every millisecond it asks whether the window is
-// visible, every 10 ms it sets the pointer, on along the shake (as if the
+// visible, every 10 ms it sets the pointer, round the circle (as if the
 // shake had begun at startMs) or onto the parking place, until endMs, or
 // until the window is first seen when stopWhenVisible. The pointer then
 // stays where it is. With the pointer parked it is the same traffic

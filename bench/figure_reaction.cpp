@@ -1,6 +1,6 @@
 // Reaction: how soon after the ticks that decide it the overlay shows and
 // hides. The program's 50 ms ticks cannot be seen from outside, but they lie
-// on a fixed grid: first the grid is found from shakes started at
+// on a fixed grid: first the grid is found from circle shakes started at
 // phases spread over one period (tick_fit.h); then each trial jumps the
 // pointer between two far points once per period, in the middle between two
 // ticks, so that every tick sees a fresh triggering sample and the first
@@ -25,8 +25,8 @@ namespace {
 
 constexpr int kJumpTicks = 26;  // well past level 20
 constexpr int kTicksToHideAfterLastTrigger = 8;
-constexpr int kJumpLeftX = kCentreX - 150;
-constexpr int kJumpRightX = kCentreX + 150;
+constexpr int kJumpLeftX = kCentreX - kRadius;
+constexpr int kJumpRightX = kCentreX + kRadius;
 constexpr double kShowAllowanceMs = 15;
 
 GridFit FindTickGrid(HWND overlay, int trials, bool verbose) {
