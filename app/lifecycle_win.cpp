@@ -12,10 +12,11 @@ HWND HiddenOwnerWindow = nullptr;
 
 namespace {
 
-std::vector<ExitStep>& ExitSteps() {
-  static std::vector<ExitStep> steps;
-  return steps;
-}
+// At namespace scope rather than a function's static: a function's static
+// needs the runtime's thread-safe first-use guard, which brings the thread
+// library into the exe, and only the UI thread touches the list, after main
+// has begun.
+std::vector<ExitStep> g_exitSteps;
 
 int g_programWindows = 0;
 
@@ -37,12 +38,12 @@ void CreateHiddenOwnerWindow(HINSTANCE instance) {
 
 }  // namespace
 
-void AddExitStep(ExitStep step) { ExitSteps().push_back(step); }
+void AddExitStep(ExitStep step) { g_exitSteps.push_back(step); }
 
 void RunExitSteps() {
   // Taken out first, so that a step that ends the program cannot run twice.
   std::vector<ExitStep> steps;
-  steps.swap(ExitSteps());
+  steps.swap(g_exitSteps);
   for (ExitStep step : steps) step();
 }
 

@@ -172,16 +172,30 @@ bool Target::Start() {
 
 bool Target::Running() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
 
-bool Target::FindLinuxProcess() {
-  if (!m_procFolder.empty()) return true;
-  // Wine shows a process's Windows command line as its Linux one; the exe's
-  // path is in a folder of its own, so it names exactly one process.
-  const std::string wanted = Lower(m_exe);
-  m_procFolder = FindLinuxProcessFolder([&](const std::string& folder) {
-    std::string commandLine = e2e::ReadFileBytes(folder + "\\cmdline");
-    for (char& c : commandLine) c = c == '\0' ? ' ' : c;
-    return Lower(commandLine).find(wanted) != std::string::npos;
+std::string LinuxProcFolderOf(const std::string& exe) {
+  // Wine shows a process's Windows command line as its Linux one, the exe
+  // first, as it was given: a full path, or from a shell perhaps a relative
+  // one with slashes.
+  auto normal = [](std::string path) {
+    path = Lower(path);
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    if (!path.empty() && path.front() == '"') path.erase(0, 1);
+    if (!path.empty() && path.back() == '"') path.pop_back();
+    return path;
+  };
+  const std::string wanted = normal(exe);
+  const std::string tail = "\\" + wanted;
+  return FindLinuxProcessFolder([&](const std::string& folder) {
+    const std::string commandLine = e2e::ReadFileBytes(folder + "\\cmdline");
+    const std::string first = normal(commandLine.substr(0, commandLine.find('\0')));
+    return first == wanted ||
+           (first.size() > tail.size() && first.compare(first.size() - tail.size(), tail.size(), tail) == 0);
   });
+}
+
+bool Target::FindLinuxProcess() {
+  // The exe's path is in a folder of its own, so it names exactly one process.
+  if (m_procFolder.empty()) m_procFolder = LinuxProcFolderOf(m_exe);
   return !m_procFolder.empty();
 }
 
@@ -205,13 +219,15 @@ MemoryFigures Target::Memory() {
     const std::string status = e2e::ReadFileBytes(m_procFolder + "\\status");
     figures.peakKiB = StatusKiB(status, "VmHWM:");
     figures.currentKiB = StatusKiB(status, "VmRSS:");
+    figures.privateKiB = StatusKiB(status, "RssAnon:");
     return figures;
   }
-  PROCESS_MEMORY_COUNTERS counters{};
+  PROCESS_MEMORY_COUNTERS_EX counters{};
   counters.cb = sizeof(counters);
-  if (GetProcessMemoryInfo(m_process, &counters, sizeof(counters))) {
+  if (GetProcessMemoryInfo(m_process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters))) {
     figures.peakKiB = static_cast<double>(counters.PeakWorkingSetSize) / 1024.0;
     figures.currentKiB = static_cast<double>(counters.WorkingSetSize) / 1024.0;
+    figures.privateKiB = static_cast<double>(counters.PrivateUsage) / 1024.0;
   }
   return figures;
 }

@@ -20,6 +20,7 @@ std::string WineVersion();
 struct MemoryFigures {
   double peakKiB = -1;     // peak working set; negative when unknown
   double currentKiB = -1;  // working set now
+  double privateKiB = -1;  // of it, the process's own memory (heaps, stacks), not mapped files
 };
 
 // CPU time (user plus kernel) of a process, read twice to get what it used
@@ -35,6 +36,10 @@ double CpuBetween(const CpuReading& before, const CpuReading& after);
 // Under Wine: the kernel's accounting of a Linux process, by its folder
 // Z:\proc\<pid>.
 CpuReading ReadLinuxCpu(const std::string& procFolder);
+// Under Wine: the folder of the Linux process whose command line names this
+// exe (its only copy); empty when there is none. (Z:\proc\self names the
+// wineserver, which opens the file.)
+std::string LinuxProcFolderOf(const std::string& exe);
 // Under Wine: the folder of the wineserver of this prefix, which does much
 // of the work of every Wine process; empty when it cannot be found.
 std::string WineServerProcFolder();

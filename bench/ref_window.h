@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "platform/window_class.h"
+
 namespace bench {
 
 constexpr UINT_PTR kTimerId = 1;
@@ -14,19 +16,28 @@ constexpr UINT kTimerPeriodMs = 50;
 // program by sending WM_CLOSE to its window of this class.
 constexpr const char* kReferenceClass = "QuillfinchBenchReference";
 
+// The pass reference (ref_pass.exe): its window made like the overlay, and
+// the messages, sent to its reference window, that begin and end its
+// passes. The answer to kEndPasses is the number of passes made.
+constexpr const char* kPassWindowClass = "QuillfinchBenchPassWindow";
+constexpr UINT kBeginPasses = WM_APP + 1;
+constexpr UINT kEndPasses = WM_APP + 2;
+
 struct ReferenceHooks {
   UINT timerPeriodMs = kTimerPeriodMs;       // 0: no timer at all
   void (*onCreated)(HWND window) = nullptr;  // after the window (and its timer) exist
   void (*onTick)() = nullptr;                // at each WM_TIMER
   void (*onClosing)(HWND window) = nullptr;  // on WM_CLOSE, before the window goes
+  LRESULT (*onAppMessage)(UINT message) = nullptr;  // kBeginPasses, kEndPasses
 };
 
 namespace detail {
 
-inline ReferenceHooks& Hooks() {
-  static ReferenceHooks hooks;
-  return hooks;
-}
+// Constant-initialised, so no first-use guard (and no thread library) is
+// needed: the references are linked as small as the program.
+inline ReferenceHooks g_hooks;
+
+inline ReferenceHooks& Hooks() { return g_hooks; }
 
 inline LRESULT CALLBACK ReferenceWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -37,6 +48,9 @@ inline LRESULT CALLBACK ReferenceWindowProc(HWND window, UINT message, WPARAM wP
       if (Hooks().onClosing) Hooks().onClosing(window);
       DestroyWindow(window);
       return 0;
+    case kBeginPasses:
+    case kEndPasses:
+      return Hooks().onAppMessage ? Hooks().onAppMessage(message) : 0;
     case WM_DESTROY:
       KillTimer(window, kTimerId);
       PostQuitMessage(0);
@@ -52,12 +66,7 @@ inline LRESULT CALLBACK ReferenceWindowProc(HWND window, UINT message, WPARAM wP
 // hooks and the message loop; returns the exit code of the run.
 inline int RunReferenceWindow(HINSTANCE instance, const ReferenceHooks& hooks) {
   detail::Hooks() = hooks;
-  WNDCLASSEXA wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = detail::ReferenceWindowProc;
-  wc.hInstance = instance;
-  wc.lpszClassName = kReferenceClass;
-  if (!RegisterClassExA(&wc)) return 1;
+  if (!platform::RegisterWindowClass(instance, kReferenceClass, detail::ReferenceWindowProc)) return 1;
   HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, kReferenceClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                 instance, nullptr);
   if (!window) return 1;

@@ -1,0 +1,122 @@
+// The driver's shared plumbing: table rows, the pointer loop, program starts.
+#include "bench/bench_common.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "bench/ref_window.h"
+#include "tests/e2e/driver.h"
+
+namespace bench {
+
+const char* const kNotMeasured = "not measured";
+
+bool Options::Wants(const char* figure) const {
+  return only.empty() || ("," + only + ",").find(std::string(",") + figure + ",") != std::string::npos;
+}
+
+std::string Format(const char* format, ...) {
+  char buf[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof(buf), format, args);
+  va_end(args);
+  return buf;
+}
+
+void Progress(const std::string& text) {
+  std::fprintf(stderr, "bench: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+std::string Verdict(bool met, const std::string& missedBy) { return met ? "met" : "missed by " + missedBy; }
+
+std::string WorkFolder(const Options& o) { return o.folder + "\\bench-work"; }
+
+std::string ReferenceExe(const Options& o, const char* name) { return o.folder + "\\" + name; }
+
+std::string IniText() { return e2e::IniText(0, kTriggerDistance, kTriggerDistance); }
+
+void Park() { SetCursorPos(kParkX, kParkY); }
+
+namespace {
+
+int HopAt(double elapsedMs) { return static_cast<int>(elapsedMs / kHopMs) % kShakePoints; }
+
+void PointerAtHop(int hop, PointerPath path) {
+  if (path == PointerPath::kParked) return Park();
+  const double angle = 2 * 3.14159265358979 * hop / kShakePoints;
+  SetCursorPos(kCentreX + static_cast<int>(std::lround(kRadius * std::cos(angle))),
+               kCentreY + static_cast<int>(std::lround(kRadius * std::sin(angle))));
+}
+
+}  // namespace
+
+ShakeSeen DriveLoop(HWND window, double startMs, double endMs, bool stopWhenVisible, PointerPath path) {
+  ShakeSeen seen;
+  double previous = NowMs();
+  int hop = -1;
+  for (;;) {
+    const double now = NowMs();
+    if (now >= endMs) break;
+    if (HopAt(now - startMs) != hop) PointerAtHop(hop = HopAt(now - startMs), path);
+    if (IsWindowVisible(window)) {
+      if (seen.firstVisibleMs < 0) seen.firstVisibleMs = now;
+      seen.visibleMs += now - previous;
+      if (stopWhenVisible) break;
+    }
+    previous = now;
+    Sleep(1);
+  }
+  seen.lastMs = NowMs();
+  return seen;
+}
+
+double NextAtPhase(double phaseMs, double notBeforeMs) {
+  const double base = std::floor(notBeforeMs / kTickMs) * kTickMs + phaseMs;
+  return base >= notBeforeMs ? base : base + kTickMs;
+}
+
+void SettleAtPark(HWND overlay) {
+  // Wait while the level decays at the pointer's current place (moving now
+  // could raise it back to the sensitivity), then park, which raises it by
+  // one, and let it decay again.
+  WaitUntil([&] { return !IsWindowVisible(overlay); }, 5000);
+  Sleep(static_cast<DWORD>(4 * kTickMs));
+  Park();
+  Sleep(static_cast<DWORD>(5 * kTickMs));
+}
+
+std::unique_ptr<Target> StartQuillfinch(const std::string& exe, const Options& o, const std::string& folderName,
+                                        HWND* overlay) {
+  auto target = std::make_unique<Target>(exe, WorkFolder(o), folderName);
+  target->WriteBeside("Quillfinch.ini", IniText());
+  if (!target->Start()) return nullptr;
+  *overlay = nullptr;
+  const bool up = WaitUntil(
+                      [&] {
+                        *overlay = target->WindowOfClass(kOverlayClass);
+                        return *overlay && (GetWindowLongA(*overlay, GWL_EXSTYLE) & WS_EX_LAYERED);
+                      },
+                      30000) >= 0;
+  return up ? std::move(target) : nullptr;
+}
+
+std::unique_ptr<Target> StartReference(const Options& o, const char* exeName, const std::string& folderName) {
+  auto target = std::make_unique<Target>(ReferenceExe(o, exeName), WorkFolder(o), folderName);
+  if (!target->Start()) return nullptr;
+  const bool up = WaitUntil([&] { return target->WindowOfClass(kReferenceClass) != nullptr; }, 30000) >= 0;
+  return up ? std::move(target) : nullptr;
+}
+
+double SharePercent(const CpuReading& before, const CpuReading& after, double wallMs) {
+  const double used = CpuBetween(before, after);
+  return used < 0 || wallMs <= 0 ? -1 : 100.0 * used / wallMs;
+}
+
+std::string XServerProcFolder(const Options& o) {
+  return o.xServerPid == 0 ? std::string() : Format("Z:\\proc\\%lu", o.xServerPid);
+}
+
+}  // namespace bench

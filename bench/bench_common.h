@@ -1,0 +1,128 @@
+// What the figures of the bench driver share: its options, the rows of the
+// table, the driver's loop that moves the pointer and watches the overlay,
+// and the start of every program it measures.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_target.h"
+
+namespace bench {
+
+// What the program is configured with and how it behaves, as far as the
+// figures depend on it.
+constexpr const char* kOverlayClass = "QuillfinchOverlay";
+constexpr double kTickMs = 50;
+constexpr int kSensitivity = 5;
+constexpr int kTriggerDistance = 40;
+
+// The shake: the pointer hops every 10 ms to the next of seven points on a
+// circle of 150 px. Two samples 40..60 ms apart are then four to six hops
+// apart, never on the same point, so every tick triggers; any two points
+// lie more than 90 px apart on some axis, far beyond the trigger distance.
+// The parking place is far from every point of the circle.
+constexpr int kCentreX = 960;
+constexpr int kCentreY = 540;
+constexpr int kRadius = 150;
+constexpr int kShakePoints = 7;
+constexpr double kHopMs = 10;
+constexpr int kParkX = 1500;
+constexpr int kParkY = 300;
+
+struct Options {
+  std::string quillfinch;
+  std::string spin;
+  std::string folder;  // the driver's folder: reference programs, work folder
+  DWORD xServerPid = 0;  // the Linux process of the X server, when known
+  int idleSeconds = 60;
+  int shownSeconds = 10;
+  int shownRounds = 3;
+  int gridTrials = 16;
+  int reactionTrials = 24;
+  int warmupCycles = 20;
+  int fittedCycles = 300;
+  int startupTrials = 20;
+  int callRuns = 5;
+  std::string only;  // empty: every figure
+  bool verbose = false;
+  bool Wants(const char* figure) const;
+};
+
+struct Row {
+  std::string figure, quillfinch, reference, margin, target, verdict;
+  // A figure that does not depend on the machine's load (the exe's size and
+  // imports): a miss fails the run.
+  bool failsRun = false;
+};
+
+std::string Format(const char* format, ...);
+// A line on stderr, so that the table on stdout stays clean.
+void Progress(const std::string& text);
+std::string Verdict(bool met, const std::string& missedBy);
+// The verdict of a figure that could not be taken.
+extern const char* const kNotMeasured;
+
+std::string WorkFolder(const Options& o);
+std::string ReferenceExe(const Options& o, const char* name);
+// The INI every Quillfinch under measurement starts with: no first run, and
+// trigger distances far below the driver's shake.
+std::string IniText();
+
+// Polls every millisecond; the time at which the condition was first seen
+// to hold, or a negative value after the time-out.
+template <typename Condition>
+double WaitUntil(Condition condition, double timeoutMs) {
+  const double end = NowMs() + timeoutMs;
+  for (;;) {
+    const double now = NowMs();
+    if (condition()) return now;
+    if (now > end) return -1;
+    Sleep(1);
+  }
+}
+
+void Park();
+
+struct ShakeSeen {
+  double firstVisibleMs = -1;
+  double visibleMs = 0;  // time the window was seen visible
+  double lastMs = 0;     // when the loop stopped
+};
+
+enum class PointerPath { kShake, kParked };
+
+// The driver's loop: every millisecond it asks whether the window is
+// visible, every 10 ms it sets the pointer, round the circle (as if the
+// shake had begun at startMs) or onto the parking place, until endMs, or
+// until the window is first seen when stopWhenVisible. The pointer then
+// stays where it is. With the pointer parked it is the same traffic
+// without a shake.
+ShakeSeen DriveLoop(HWND window, double startMs, double endMs, bool stopWhenVisible,
+                    PointerPath path = PointerPath::kShake);
+
+// The next moment whose phase within a tick period is phaseMs.
+double NextAtPhase(double phaseMs, double notBeforeMs);
+
+// Brings the shake level to 0 with the anchor on the parking place.
+void SettleAtPark(HWND overlay);
+
+// Quillfinch, started with its INI beside it, and its overlay; null when it
+// did not come up.
+std::unique_ptr<Target> StartQuillfinch(const std::string& exe, const Options& o, const std::string& folderName,
+                                        HWND* overlay);
+// A reference program of the driver's folder, up once its window is there.
+std::unique_ptr<Target> StartReference(const Options& o, const char* exeName, const std::string& folderName);
+
+// The CPU of a process over a stretch of time, as a share of one core in
+// percent; negative when it cannot be read.
+double SharePercent(const CpuReading& before, const CpuReading& after, double wallMs);
+
+// The Linux process folder of the X server (Z:\proc\<pid>), empty when the
+// driver was not told its process.
+std::string XServerProcFolder(const Options& o);
+
+}  // namespace bench

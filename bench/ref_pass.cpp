@@ -1,0 +1,132 @@
+// The floor of the cost while the overlay shows: exactly the calls of a
+// magnifier pass that does not redraw, on a window made like the overlay
+// (256 x 256, colour-keyed, topmost, a canvas of the key colour, owned by
+// the UI thread) and made from a worker thread, as the magnifier makes them:
+// GetCursorInfo; then GetCursorPos, GetWindowRect and MoveWindow for the
+// left edge, and again for the top edge. Between passes it waits as
+// cheaply as a wait can be, one Sleep for the rest of the pause, which ends
+// by the program's own rule (magnifier_rules.h). What Quillfinch costs
+// beyond this is its own to mend; this much its design asks for.
+//
+// Like the overlay it shows the enlarged arrow, redrawn larger once a tick
+// while the shake level would rise from the sensitivity to 20, then no
+// more: a window with something to show costs more to move (under Wine the
+// X server redraws it and the desktop it uncovers) than one that is all key
+// colour, and a single drawing right after the show may be wiped by the
+// canvas's first paint.
+//
+// The passes run between the driver's kBeginPasses and kEndPasses.
+#include <atomic>
+
+#include "bench/ref_window.h"
+#include "magnifier/magnifier_rules.h"
+#include "platform/window_class.h"
+
+namespace {
+
+constexpr int kSide = 256;
+constexpr COLORREF kKeyColour = RGB(255, 0, 255);
+constexpr const char* kCanvasClass = "QuillfinchBenchPassCanvas";
+
+HWND g_window = nullptr;
+HWND g_canvas = nullptr;
+std::atomic<int32_t> g_passing{0};
+std::atomic<int32_t> g_passes{0};
+
+void MoveEdgeToPointer(bool horizontal) {
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  RECT r{};
+  GetWindowRect(g_window, &r);
+  const int width = r.right - r.left;
+  const int height = r.bottom - r.top;
+  if (horizontal) {
+    r.left = OverlayEdge(pointer.x);
+  } else {
+    r.top = OverlayEdge(pointer.y);
+  }
+  MoveWindow(g_window, r.left, r.top, width, height, TRUE);
+}
+
+void Pause() {
+  const uint32_t start = GetTickCount();
+  for (uint32_t now = start; !PauseOver(start, now); now = GetTickCount()) Sleep(PauseLeftMs(start, now));
+}
+
+constexpr int32_t kFirstLevel = 5;  // the sensitivity
+constexpr int32_t kLastLevel = 20;
+constexpr uint32_t kTickMs = 50;
+
+// The arrow at 16 pixels a level, on a cleared canvas, cut by its edges.
+void DrawEnlargedArrow(int32_t level) {
+  HDC dc = GetDC(g_canvas);
+  RECT all{0, 0, kSide, kSide};
+  FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetClassLongPtrA(g_canvas, GCLP_HBRBACKGROUND)));
+  const int side = ImageSide(level);
+  DrawIconEx(dc, 0, 0, LoadCursorA(nullptr, IDC_ARROW), side, side, 0, nullptr, DI_NORMAL);
+  ReleaseDC(g_canvas, dc);
+}
+
+DWORD WINAPI Passes(LPVOID) {
+  ShowWindow(g_window, SW_SHOWNA);
+  CURSORINFO info{};
+  int32_t drawnLevel = 0;
+  uint32_t drawnAt = 0;
+  while (g_passing.load() != 0) {
+    info.cbSize = sizeof(info);
+    GetCursorInfo(&info);
+    if (drawnLevel < kLastLevel && (drawnLevel == 0 || GetTickCount() - drawnAt >= kTickMs)) {
+      drawnLevel = drawnLevel == 0 ? kFirstLevel : drawnLevel + 1;
+      drawnAt = GetTickCount();
+      DrawEnlargedArrow(drawnLevel);
+    }
+    MoveEdgeToPointer(true);
+    MoveEdgeToPointer(false);
+    g_passes.fetch_add(1);
+    Pause();
+  }
+  ShowWindow(g_window, SW_HIDE);
+  return 0;
+}
+
+void CreatePassWindow(HWND owner) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  platform::RegisterWindowClass(instance, bench::kPassWindowClass, DefWindowProcA);
+  // The brush lives as long as the class, that is as long as the process.
+  platform::RegisterWindowClass(instance, kCanvasClass, DefWindowProcA, CreateSolidBrush(kKeyColour));
+  const int left = (GetSystemMetrics(SM_CXSCREEN) - kSide) / 2;
+  const int top = (GetSystemMetrics(SM_CYSCREEN) - kSide) / 2;
+  g_window = CreateWindowExA(WS_EX_TOOLWINDOW, bench::kPassWindowClass, "", WS_POPUP, left, top, kSide, kSide, owner,
+                             nullptr, instance, nullptr);
+  SetWindowPos(g_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  g_canvas = CreateWindowExA(0, kCanvasClass, "", WS_CHILD | WS_VISIBLE, 0, 0, kSide, kSide, g_window, nullptr,
+                             instance, nullptr);
+  SetWindowLongA(g_window, GWL_EXSTYLE, WS_EX_LAYERED);
+  SetLayeredWindowAttributes(g_window, kKeyColour, 255, LWA_COLORKEY);
+}
+
+LRESULT OnDriverMessage(UINT message) {
+  if (message == bench::kBeginPasses && g_passing.exchange(1) == 0) {
+    g_passes.store(0);
+    HANDLE thread = CreateThread(nullptr, 0, Passes, nullptr, 0, nullptr);
+    if (thread) CloseHandle(thread);
+    return 1;
+  }
+  if (message == bench::kEndPasses) {
+    // Not waited for: its moves need this thread's message loop. It hides
+    // the window and ends after its pass.
+    g_passing.store(0);
+    return g_passes.load();
+  }
+  return 0;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  bench::ReferenceHooks hooks;
+  hooks.timerPeriodMs = 0;  // no shake detector: only the passes
+  hooks.onCreated = CreatePassWindow;
+  hooks.onAppMessage = OnDriverMessage;
+  return bench::RunReferenceWindow(instance, hooks);
+}
