@@ -31,6 +31,10 @@ void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 // What the standard headers call where the library would throw (a string
 // or vector past its largest size, a null string, an index out of range).
+// These are libstdc++'s own hooks, declared by its headers; defining them
+// here is the point of this file, so the analyser's rule against adding to
+// namespace std does not apply.
+// NOLINTBEGIN(cert-dcl58-cpp)
 namespace std {
 
 void __throw_length_error(const char*) { std::abort(); }
@@ -38,3 +42,4 @@ void __throw_logic_error(const char*) { std::abort(); }
 void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
 
 }  // namespace std
+// NOLINTEND(cert-dcl58-cpp)
