@@ -26,8 +26,8 @@ LRESULT CALLBACK HiddenOwnerProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 void CreateHiddenOwnerWindow(HINSTANCE instance) {
   platform::RegisterWindowClass(instance, kHiddenOwnerClass, HiddenOwnerProc);
-  HiddenOwnerWindow =
-      CreateWindowExA(WS_EX_TOOLWINDOW, kHiddenOwnerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+  HiddenOwnerWindow = CreateWindowExA(WS_EX_TOOLWINDOW, kHiddenOwnerClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      instance, nullptr);
 }
 
 [[noreturn]] void FailStartup(const char* what) {

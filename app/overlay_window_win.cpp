@@ -90,15 +90,15 @@ bool CreateOverlayWindow(HINSTANCE instance) {
   const int left = (GetSystemMetrics(SM_CXSCREEN) - kOverlaySize) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - kOverlaySize) / 2;
   // Through the seam: the one window whose failure ends start-up.
-  OverlayWindow = platform::Api().CreateWindowExA(WS_EX_TOOLWINDOW, kOverlayClass, "Quillfinch", WS_POPUP, left, top,
-                                                  kOverlaySize, kOverlaySize, HiddenOwnerWindow, nullptr, instance,
-                                                  nullptr);
+  OverlayWindow =
+      platform::Api().CreateWindowExA(WS_EX_TOOLWINDOW, kOverlayClass, "Quillfinch", WS_POPUP, left, top, kOverlaySize,
+                                      kOverlaySize, HiddenOwnerWindow, nullptr, instance, nullptr);
   if (!OverlayWindow) return false;
   ProgramWindowOpened();
   SetWindowPos(OverlayWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   画板1 = CreateWindowExA(0, kCanvasClass, "", WS_CHILD, 0, 0, kOverlaySize, kOverlaySize, OverlayWindow, nullptr,
-                        instance, nullptr);
+                          instance, nullptr);
   // From here on WM_TIMER is handled by whichever message loop runs next,
   // which may be a nested one inside the start-up sequence.
   SetTimer(OverlayWindow, 时钟1, kShakeTimerPeriodMs, nullptr);
@@ -109,22 +109,22 @@ bool CreateOverlayWindow(HINSTANCE instance) {
 }
 
 void OnOverlayCreated() {
-  HWND handle = OverlayWindow;                           // 1
-  ApplyColourKey(handle, kOverlayKeyColour);             // 2
-  ShowWindow(handle, SW_HIDE);                           // 3
-  const bool configExisted = ConfigFileExists();         // 4
-  LoadSettings();                                        // 5
-  if (!configExisted) OpenSettingsWindow();              // 6: first run
+  HWND handle = OverlayWindow;                    // 1
+  ApplyColourKey(handle, kOverlayKeyColour);      // 2
+  ShowWindow(handle, SW_HIDE);                    // 3
+  const bool configExisted = ConfigFileExists();  // 4
+  LoadSettings();                                 // 5
+  if (!configExisted) OpenSettingsWindow();       // 6: first run
   // Closed while the first-run window was open: the run is over. A guard
   // would outlive it for nothing, and an icon for the dead window would stay
   // in the notification area.
   if (!IsWindow(handle)) return;
-  std::string name = "Quillfinch by Tarnwick";           // 7
+  std::string name = "Quillfinch by Tarnwick";  // 7
   std::string message = "本程序已经运行，鼠标光标只有1个，程序多开没有意义……";
   EnsureSingleInstance(name, true, message);
-  ShowTrayIcon();                                                     // 8
+  ShowTrayIcon();                                                    // 8
   TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");  // 9
-  PreviousWindowProc = reinterpret_cast<WNDPROC>(                     // 10
+  PreviousWindowProc = reinterpret_cast<WNDPROC>(                    // 10
       SetWindowLongPtrA(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OverlayWindowProc)));
 }
 

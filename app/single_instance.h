@@ -14,8 +14,8 @@
 // MD5 of a fixed text when empty); an empty message counts as none passed
 // and receives the default when the message is shown. style gets
 // MB_TASKMODAL unless it asks for MB_SYSTEMMODAL.
-void EnsureSingleInstance(std::string& name, bool showMessage, std::string& message,
-                          int32_t style = 0, bool activateRunningCopy = false);
+void EnsureSingleInstance(std::string& name, bool showMessage, std::string& message, int32_t style = 0,
+                          bool activateRunningCopy = false);
 // Without a message: the default one is shown when showMessage is true.
 void EnsureSingleInstance(std::string& name, bool showMessage = false);
 // Without a name: the event is named after the MD5 of the fixed text.

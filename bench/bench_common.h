@@ -36,7 +36,7 @@ constexpr int kParkY = 300;
 struct Options {
   std::string quillfinch;
   std::string spin;
-  std::string folder;  // the driver's folder: reference programs, work folder
+  std::string folder;    // the driver's folder: reference programs, work folder
   DWORD xServerPid = 0;  // the Linux process of the X server, when known
   int idleSeconds = 60;
   int shownSeconds = 10;

@@ -51,10 +51,9 @@ std::string Table(const std::vector<Row>& rows, const std::string& runKind) {
   SYSTEM_INFO system;
   GetSystemInfo(&system);
   const std::string wine = bench::WineVersion();
-  std::string table =
-      Format("Measured %04u-%02u-%02u %02u:%02u on %lu cores under %s, %s of `tools/bench`.\n\n", now.wYear,
-             now.wMonth, now.wDay, now.wHour, now.wMinute, system.dwNumberOfProcessors,
-             wine.empty() ? "Windows" : wine.c_str(), runKind.c_str());
+  std::string table = Format("Measured %04u-%02u-%02u %02u:%02u on %lu cores under %s, %s of `tools/bench`.\n\n",
+                             now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, system.dwNumberOfProcessors,
+                             wine.empty() ? "Windows" : wine.c_str(), runKind.c_str());
   table += "| Figure | Quillfinch | Reference | Margin | Target | Verdict |\n|---|---|---|---|---|---|\n";
   for (const Row& r : rows) {
     table += "| " + r.figure + " | " + r.quillfinch + " | " + r.reference + " | " + r.margin + " | " + r.target +

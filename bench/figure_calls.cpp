@@ -53,8 +53,8 @@ Probe MakeProbe() {
   HINSTANCE instance = GetModuleHandleA(nullptr);
   p.window = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kProbeClass, "", WS_POPUP, 100, 100, kSide, kSide,
                              nullptr, nullptr, instance, nullptr);
-  p.canvas = CreateWindowExA(0, kProbeClass, "", WS_CHILD | WS_VISIBLE, 0, 0, kSide, kSide, p.window, nullptr,
-                             instance, nullptr);
+  p.canvas = CreateWindowExA(0, kProbeClass, "", WS_CHILD | WS_VISIBLE, 0, 0, kSide, kSide, p.window, nullptr, instance,
+                             nullptr);
   SetWindowLongA(p.window, GWL_EXSTYLE, WS_EX_LAYERED);
   SetLayeredWindowAttributes(p.window, kKeyColour, 255, LWA_COLORKEY);
   ShowWindow(p.window, SW_SHOWNOACTIVATE);

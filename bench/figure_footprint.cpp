@@ -50,19 +50,27 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
   WIN32_FILE_ATTRIBUTE_DATA info{};
   GetFileAttributesExA(o.quillfinch.c_str(), GetFileExInfoStandard, &info);
   const double kib = info.nFileSizeLow / 1024.0;
-  Row size{"Exe size", Format("%.0f KiB (%lu bytes)", kib, info.nFileSizeLow), "", "",
-           Format("<= %.0f KiB", kExeLimitKiB), Verdict(kib <= kExeLimitKiB, Format("%.0f KiB", kib - kExeLimitKiB))};
+  Row size{"Exe size",
+           Format("%.0f KiB (%lu bytes)", kib, info.nFileSizeLow),
+           "",
+           "",
+           Format("<= %.0f KiB", kExeLimitKiB),
+           Verdict(kib <= kExeLimitKiB, Format("%.0f KiB", kib - kExeLimitKiB))};
   size.failsRun = true;
   rows->push_back(size);
   bool system = false;
-  Row imports{"Imports", ImportsOf(o.quillfinch, &system), "", "", "only DLLs Windows ships",
-              system ? "met" : "missed"};
+  Row imports{"Imports", ImportsOf(o.quillfinch, &system), "",
+              "",        "only DLLs Windows ships",        system ? "met" : "missed"};
   imports.failsRun = true;
   rows->push_back(imports);
 
   const int cycles = o.warmupCycles + o.fittedCycles;
-  Row memory{Format("Memory over %d show/hide cycles after %d to warm up", o.fittedCycles, o.warmupCycles), "", "", "",
-             Format("<= %.1f KiB per cycle after the warm-up", kGrowthLimitKiB), ""};
+  Row memory{Format("Memory over %d show/hide cycles after %d to warm up", o.fittedCycles, o.warmupCycles),
+             "",
+             "",
+             "",
+             Format("<= %.1f KiB per cycle after the warm-up", kGrowthLimitKiB),
+             ""};
   Park();
   HWND overlay = nullptr;
   auto program = StartQuillfinch(o.quillfinch, o, "footprint-quillfinch", &overlay);
@@ -90,8 +98,8 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
     }
     if (o.verbose && (i + 1) % 25 == 0) {
       const MemoryFigures now = program->Memory();
-      Progress(Format("  after %d cycles: private %.0f KiB, working set %.0f KiB, peak %.0f KiB", i + 1,
-                      now.privateKiB, now.currentKiB, now.peakKiB));
+      Progress(Format("  after %d cycles: private %.0f KiB, working set %.0f KiB, peak %.0f KiB", i + 1, now.privateKiB,
+                      now.currentKiB, now.peakKiB));
     }
     if (shown == 0 && i >= 2) break;  // the overlay never shows: no cycles to count
   }
@@ -104,10 +112,10 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
     memory.verdict = kNotMeasured;
   } else {
     const double growth = MedianSlope(cycle, own);
-    memory.quillfinch = Format("private %.0f KiB after the warm-up, %.0f KiB after the last cycle (working set %.0f "
-                               "KiB, then %.0f KiB; peak %.0f KiB, then %.0f KiB); %d of %d cycles shown",
-                               warm.privateKiB, last.privateKiB, warm.currentKiB, last.currentKiB, warm.peakKiB,
-                               last.peakKiB, shown, cycles);
+    memory.quillfinch = Format(
+        "private %.0f KiB after the warm-up, %.0f KiB after the last cycle (working set %.0f "
+        "KiB, then %.0f KiB; peak %.0f KiB, then %.0f KiB); %d of %d cycles shown",
+        warm.privateKiB, last.privateKiB, warm.currentKiB, last.currentKiB, warm.peakKiB, last.peakKiB, shown, cycles);
     memory.margin = Format("%+.2f KiB per cycle of private memory, the median slope over cycles %d to %d", growth,
                            o.warmupCycles, cycles);
     memory.verdict = Verdict(growth <= kGrowthLimitKiB, Format("%.2f KiB per cycle", growth - kGrowthLimitKiB));

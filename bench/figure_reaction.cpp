@@ -127,9 +127,9 @@ void MeasureReaction(const Options& o, std::vector<Row>* rows) {
 
   const double showMedian = Median(showLate);
   const double showWorst = Worst(showLate);
-  show.quillfinch = Format("%.1f ms = %.2f ticks after the first triggering tick (median of %zu; worst %.1f ms)",
-                           floorMs + showMedian, (floorMs + showMedian) / kTickMs, showLate.size(),
-                           floorMs + showWorst);
+  show.quillfinch =
+      Format("%.1f ms = %.2f ticks after the first triggering tick (median of %zu; worst %.1f ms)",
+             floorMs + showMedian, (floorMs + showMedian) / kTickMs, showLate.size(), floorMs + showWorst);
   show.margin = Format("%+.1f ms median, %+.1f ms worst (ticks located to +-%.1f ms; %zu of %d shown)", showMedian,
                        showWorst, grid.uncertaintyMs, showLate.size(), o.reactionTrials);
   show.verdict = BoundVerdict(showMedian, showWorst, kShowAllowanceMs);

@@ -128,11 +128,12 @@ ShownRun MeasureRun(const Subject& subject, const Options& o) {
     target->Close(kOverlayClass);
   }
   if (run.shown.program < 0 || run.hidden.program < 0) run.problem = "CPU time not readable";
-  Progress(Format("  %s: %.1f %% (program %.1f %% - %.1f %%, wineserver %.1f %% - %.1f %%, "
-                  "X server %.1f %% - %.1f %%)%s",
-                  subject.folder, run.Total(), run.shown.program, run.hidden.program, run.shown.server,
-                  run.hidden.server, run.shown.xServer, run.hidden.xServer,
-                  isFloor ? Format(", %.0f passes a second", run.passesPerSecond).c_str() : ""));
+  Progress(
+      Format("  %s: %.1f %% (program %.1f %% - %.1f %%, wineserver %.1f %% - %.1f %%, "
+             "X server %.1f %% - %.1f %%)%s",
+             subject.folder, run.Total(), run.shown.program, run.hidden.program, run.shown.server, run.hidden.server,
+             run.shown.xServer, run.hidden.xServer,
+             isFloor ? Format(", %.0f passes a second", run.passesPerSecond).c_str() : ""));
   return run;
 }
 
@@ -159,9 +160,13 @@ std::string Figure(const ShownRun& r) {
 }  // namespace
 
 Row MeasureShown(const Options& o) {
-  Row row{Format("CPU while shown: program + wineserver, %d s of shaking less %d s hidden", o.shownSeconds,
-                 o.shownSeconds),
-          "", "", "", "<= 1.10 x the pass floor", ""};
+  Row row{
+      Format("CPU while shown: program + wineserver, %d s of shaking less %d s hidden", o.shownSeconds, o.shownSeconds),
+      "",
+      "",
+      "",
+      "<= 1.10 x the pass floor",
+      ""};
   const Subject shipped{Kind::kQuillfinch, o.quillfinch, "shown-quillfinch"};
   const Subject passFloor{Kind::kPassFloor, std::string(), "shown-pass-floor"};
   const Subject spinning{Kind::kQuillfinch, o.spin, "shown-spin"};
@@ -188,7 +193,7 @@ Row MeasureShown(const Options& o) {
                            : Problem(mine);
   row.reference = (floorRun ? Format("pass floor: %s at %.0f passes a second, median of %zu runs",
                                      Figure(*floorRun).c_str(), floorRun->passesPerSecond, floors.size())
-                         : "pass floor: " + Problem(floors)) +
+                            : "pass floor: " + Problem(floors)) +
                   "; " + (spin ? "spinning pause: " + Figure(*spin) : "spinning pause: " + Problem(spins));
   if (!program || !floorRun || floorRun->Total() <= 0) {
     row.verdict = kNotMeasured;

@@ -24,10 +24,10 @@ constexpr UINT kBeginPasses = WM_APP + 1;
 constexpr UINT kEndPasses = WM_APP + 2;
 
 struct ReferenceHooks {
-  UINT timerPeriodMs = kTimerPeriodMs;       // 0: no timer at all
-  void (*onCreated)(HWND window) = nullptr;  // after the window (and its timer) exist
-  void (*onTick)() = nullptr;                // at each WM_TIMER
-  void (*onClosing)(HWND window) = nullptr;  // on WM_CLOSE, before the window goes
+  UINT timerPeriodMs = kTimerPeriodMs;              // 0: no timer at all
+  void (*onCreated)(HWND window) = nullptr;         // after the window (and its timer) exist
+  void (*onTick)() = nullptr;                       // at each WM_TIMER
+  void (*onClosing)(HWND window) = nullptr;         // on WM_CLOSE, before the window goes
   LRESULT (*onAppMessage)(UINT message) = nullptr;  // kBeginPasses, kEndPasses
 };
 
@@ -67,8 +67,8 @@ inline LRESULT CALLBACK ReferenceWindowProc(HWND window, UINT message, WPARAM wP
 inline int RunReferenceWindow(HINSTANCE instance, const ReferenceHooks& hooks) {
   detail::Hooks() = hooks;
   if (!platform::RegisterWindowClass(instance, kReferenceClass, detail::ReferenceWindowProc)) return 1;
-  HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, kReferenceClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                instance, nullptr);
+  HWND window =
+      CreateWindowExA(WS_EX_TOOLWINDOW, kReferenceClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
   if (!window) return 1;
   if (hooks.timerPeriodMs != 0) SetTimer(window, kTimerId, hooks.timerPeriodMs, nullptr);
   if (hooks.onCreated) hooks.onCreated(window);

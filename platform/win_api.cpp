@@ -5,11 +5,9 @@ namespace platform {
 namespace {
 
 const WinApi kReal = {
-    ::CreateThread,    ::GetCursorPos,   ::GetCursorInfo,   ::GetModuleFileNameA,
-    ::RegOpenKeyExA,   ::RegCreateKeyA,  ::RegSetValueExA,  ::RegDeleteValueA,
-    ::RegDeleteKeyA,   ::OpenEventA,     ::CreateEventA,    ::Shell_NotifyIconA,
-    ::GetIconInfo,
-    ::CreateWindowExA,
+    ::CreateThread,  ::GetCursorPos,      ::GetCursorInfo,   ::GetModuleFileNameA, ::RegOpenKeyExA,
+    ::RegCreateKeyA, ::RegSetValueExA,    ::RegDeleteValueA, ::RegDeleteKeyA,      ::OpenEventA,
+    ::CreateEventA,  ::Shell_NotifyIconA, ::GetIconInfo,     ::CreateWindowExA,
 };
 
 WinApi g_api = kReal;

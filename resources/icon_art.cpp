@@ -26,9 +26,7 @@ constexpr Vec kLensCentre = {54.0, 54.0};
 constexpr double kLensRadius = 40.0;
 constexpr double kRingWidth = 9.0;
 
-Vec ArrowPoint(int i) {
-  return {kArrowTip.x + kArrow[i].x * kArrowScale, kArrowTip.y + kArrow[i].y * kArrowScale};
-}
+Vec ArrowPoint(int i) { return {kArrowTip.x + kArrow[i].x * kArrowScale, kArrowTip.y + kArrow[i].y * kArrowScale}; }
 
 bool InsideArrow(Vec p) {
   bool inside = false;
@@ -131,15 +129,15 @@ std::vector<uint8_t> BuildIconFile() {
     }
   }
 
-  constexpr uint32_t kColourBytes = kSize * kSize * 4;   // 65,536
-  constexpr uint32_t kMaskBytes = kSize * (kSize / 8);   // 2,048
+  constexpr uint32_t kColourBytes = kSize * kSize * 4;  // 65,536
+  constexpr uint32_t kMaskBytes = kSize * (kSize / 8);  // 2,048
   constexpr uint32_t kImageBytes = 40 + kColourBytes + kMaskBytes;
 
   std::vector<uint8_t> out;
   out.reserve(22 + kImageBytes);
-  Put16(out, 0);  // reserved
-  Put16(out, 1);  // type: icon
-  Put16(out, 1);  // one image
+  Put16(out, 0);         // reserved
+  Put16(out, 1);         // type: icon
+  Put16(out, 1);         // one image
   out.push_back(kSize);  // width
   out.push_back(kSize);  // height
   out.push_back(0);      // colour count
@@ -147,15 +145,15 @@ std::vector<uint8_t> BuildIconFile() {
   Put16(out, 1);         // planes
   Put16(out, 32);        // bits per pixel
   Put32(out, kImageBytes);
-  Put32(out, 22);        // image offset
+  Put32(out, 22);  // image offset
 
-  Put32(out, 40);             // biSize
-  Put32(out, kSize);          // biWidth
-  Put32(out, kSize * 2);      // biHeight: colour and mask rows together
-  Put16(out, 1);              // biPlanes
-  Put16(out, 32);             // biBitCount
-  Put32(out, 0);              // biCompression BI_RGB
-  Put32(out, kColourBytes);   // biSizeImage
+  Put32(out, 40);            // biSize
+  Put32(out, kSize);         // biWidth
+  Put32(out, kSize * 2);     // biHeight: colour and mask rows together
+  Put16(out, 1);             // biPlanes
+  Put16(out, 32);            // biBitCount
+  Put32(out, 0);             // biCompression BI_RGB
+  Put32(out, kColourBytes);  // biSizeImage
   for (int i = 0; i < 4; ++i) Put32(out, 0);
 
   for (int row = kSize - 1; row >= 0; --row) {  // bottom row first

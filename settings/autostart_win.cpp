@@ -15,8 +15,7 @@ namespace {
 // expanded, anything else (or nothing) empty.
 std::string ReadRegistration(const SplitPath& location) {
   HKEY opened = nullptr;
-  if (platform::Api().RegOpenKeyExA(HKEY_LOCAL_MACHINE, location.head.c_str(), 0, KEY_READ, &opened) !=
-      ERROR_SUCCESS) {
+  if (platform::Api().RegOpenKeyExA(HKEY_LOCAL_MACHINE, location.head.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
     return std::string();
   }
   const platform::UniqueRegKey key(opened);
@@ -30,8 +29,8 @@ std::string ReadRegistration(const SplitPath& location) {
 
   // Room for a terminator the stored data may lack.
   std::string data(size + 1, '\0');
-  if (RegQueryValueExA(key.get(), location.tail.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data[0]),
-                       &size) != ERROR_SUCCESS) {
+  if (RegQueryValueExA(key.get(), location.tail.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &size) !=
+      ERROR_SUCCESS) {
     return std::string();
   }
   data.resize(data.find('\0'));

@@ -83,8 +83,8 @@ const ControlSpec kControls[] = {
      168, 40, ""},
     {SettingsControl::标签距离x, &标签距离x, "STATIC", kLabelStyle | WS_VISIBLE | SS_LEFT, 272, 74, 48, 16, ""},
     {SettingsControl::标签2, &标签2, "STATIC", kLabelStyle | WS_VISIBLE | SS_RIGHT, 8, 114, 80, 24, "Y轴触发距离"},
-    {SettingsControl::滑块条触发y, &滑块条触发y.window, TRACKBAR_CLASSA, kSliderStyle | WS_VISIBLE | WS_TABSTOP, 96, 111,
-     168, 40, ""},
+    {SettingsControl::滑块条触发y, &滑块条触发y.window, TRACKBAR_CLASSA, kSliderStyle | WS_VISIBLE | WS_TABSTOP, 96,
+     111, 168, 40, ""},
     {SettingsControl::标签距离y, &标签距离y, "STATIC", kLabelStyle | WS_VISIBLE | SS_LEFT, 272, 114, 48, 16, ""},
     // The sensitivity row exists so that OK writes back what it was filled
     // with, but the user never sees or changes it.

@@ -40,8 +40,8 @@ NOTIFYICONDATAA IconRecord(UINT flags) {
 
 HICON IconFromImage(const ico::Image& image) {
   PBYTE bytes = const_cast<PBYTE>(image.bytes);  // only read, despite the signature
-  HICON icon = CreateIconFromResourceEx(bytes, image.size, TRUE, kIconResourceVersion, image.width,
-                                        image.height / 2, LR_DEFAULTCOLOR);
+  HICON icon = CreateIconFromResourceEx(bytes, image.size, TRUE, kIconResourceVersion, image.width, image.height / 2,
+                                        LR_DEFAULTCOLOR);
   if (!icon && image.bitCount != 16) icon = CreateIconFromResource(bytes, image.size, TRUE, kIconResourceVersion);
   return icon;
 }

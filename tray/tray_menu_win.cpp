@@ -46,12 +46,8 @@ bool MenuCommandQueued() {
 }  // namespace
 
 const TrayMenuEntry 托盘菜单[kTrayMenuEntryCount] = {
-    {"设置", kTrayCommandSettings, OpenSettingsWindow},
-    {"-", 0, nullptr},
-    {"帮助", kTrayCommandHelp, ShowHelpBox},
-    {"关于", kTrayCommandAbout, ShowAboutBox},
-    {"-", 0, nullptr},
-    {"退出", kTrayCommandExit, ExitFromTray},
+    {"设置", kTrayCommandSettings, OpenSettingsWindow}, {"-", 0, nullptr}, {"帮助", kTrayCommandHelp, ShowHelpBox},
+    {"关于", kTrayCommandAbout, ShowAboutBox},          {"-", 0, nullptr}, {"退出", kTrayCommandExit, ExitFromTray},
 };
 
 void OnTrayEvent(int32_t code) {

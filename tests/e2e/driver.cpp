@@ -339,7 +339,8 @@ bool WaitUntilDrawn(HWND window, DWORD timeoutMs) {
       [&] {
         std::vector<DWORD> now = ScreenPixels(area);
         const bool steady = !now.empty() && now == before;
-        const bool drawn = steady && std::find_if(now.begin(), now.end(), [&](DWORD p) { return p != now[0]; }) != now.end();
+        const bool drawn =
+            steady && std::find_if(now.begin(), now.end(), [&](DWORD p) { return p != now[0]; }) != now.end();
         before.swap(now);
         return drawn;
       },

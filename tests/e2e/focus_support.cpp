@@ -55,8 +55,8 @@ void TypingWindow::Run(HANDLE ready) {
   windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
   windowClass.lpszClassName = kTypingWindowClass;
   RegisterClassA(&windowClass);  // fails harmlessly when a window of an earlier test registered it
-  HWND window = CreateWindowExA(0, kTypingWindowClass, "Quillfinch test editor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, kLeft,
-                                kTop, kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+  HWND window = CreateWindowExA(0, kTypingWindowClass, "Quillfinch test editor", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                kLeft, kTop, kWidth, kHeight, nullptr, nullptr, instance, nullptr);
   RECT client{};
   GetClientRect(window, &client);
   m_edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, client.right,

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 namespace soak {
 
 namespace {

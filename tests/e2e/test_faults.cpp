@@ -134,7 +134,10 @@ TEST_P(BrokenIniStart, RunsOnTheDefaultsAndShowsNothing) {
   // sample (measured from 0, 0) no sample triggers, so the level never nears
   // the sensitivity. A distance read as 50 or 40 from the file would show it.
   const int narrow = defaultX * 8 / 10;
-  e2e::Shaker narrowShake({{centre, y}, {centre + narrow / 2, y}, {centre + narrow, y}, {centre + narrow / 4, y},
+  e2e::Shaker narrowShake({{centre, y},
+                           {centre + narrow / 2, y},
+                           {centre + narrow, y},
+                           {centre + narrow / 4, y},
                            {centre + narrow * 3 / 4, y}},
                           kStrokeMs);
   bool shownWhileNarrow = false;

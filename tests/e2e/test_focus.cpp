@@ -67,9 +67,9 @@ class FocusAfterTrayTest : public ::testing::Test {
     if (!popup) {
       const POINT p = e2e::PointerPosition();
       ADD_FAILURE() << "no menu after a right click at " << c.x << "," << c.y << " (pointer now at " << p.x << ","
-                    << p.y << "); icons drawn: " << e2e::TrayIconsDrawn().size() << "; foreground: "
-                    << e2e::ClassNameOf(GetForegroundWindow()) << " of process " << ProcessOf(GetForegroundWindow())
-                    << " (the program is " << m_program.Pid() << ")";
+                    << p.y << "); icons drawn: " << e2e::TrayIconsDrawn().size()
+                    << "; foreground: " << e2e::ClassNameOf(GetForegroundWindow()) << " of process "
+                    << ProcessOf(GetForegroundWindow()) << " (the program is " << m_program.Pid() << ")";
     }
     return popup;
   }

@@ -85,8 +85,8 @@ TEST(ExeResources, IsA32BitGuiProgramWithOnlySystemImports) {
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
   const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
   ASSERT_NE(dir.VirtualAddress, 0u);
-  const char* allowed[] = {"kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl32.dll",
-                           "advapi32.dll", "msvcrt.dll"};
+  const char* allowed[] = {"kernel32.dll", "user32.dll",   "gdi32.dll", "shell32.dll",
+                           "comctl32.dll", "advapi32.dll", "msvcrt.dll"};
   int count = 0;
   for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d, ++count) {
     const std::string name = reinterpret_cast<const char*>(base + d->Name);

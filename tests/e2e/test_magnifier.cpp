@@ -70,7 +70,8 @@ TEST_F(MagnifierTest, ShakingShowsTheOverlayAtThePointerWhichFollowsAndCalmHides
     const POINT p = e2e::PointerPosition();
     if (Visible(overlay) && e2e::OverlayAt(overlay, p)) followed.insert({p.x, p.y});
     return followed.size() >= 4;
-  })) << "followed the pointer to " << followed.size() << " places";
+  })) << "followed the pointer to "
+      << followed.size() << " places";
 
   // Calm: the pointer stays where it is and the overlay goes.
   EXPECT_TRUE(e2e::WaitFor([&] { return !Visible(overlay); })) << "still shown with a calm mouse";
@@ -122,11 +123,8 @@ TEST_F(MagnifierTest, OverAWindowOfTheProgramTheScreenShowsTheEnlargedCursor) {
   const LONG middleColumn = (left + lastColumn) / 2, middleRow = (top + lastRow) / 2;
   ASSERT_GT(lastColumn - middleColumn, 40);
   ASSERT_GT(lastRow - middleRow, 20);
-  e2e::Shaker shake({{left, lastRow},
-                     {middleColumn, lastRow},
-                     {lastColumn, lastRow},
-                     {lastColumn, middleRow},
-                     {lastColumn, top}});
+  e2e::Shaker shake(
+      {{left, lastRow}, {middleColumn, lastRow}, {lastColumn, lastRow}, {lastColumn, middleRow}, {lastColumn, top}});
 
   // The box's cursor is the system arrow; once the shake holds the level at
   // 20 the image is 320 pixels, of which the canvas shows 256.

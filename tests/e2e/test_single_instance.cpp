@@ -51,7 +51,8 @@ struct WindowState {
 };
 
 WindowState StateOf(HWND window) {
-  WindowState state{IsWindow(window) != FALSE, IsWindowVisible(window) != FALSE, {}, GetWindowLongA(window, GWL_EXSTYLE)};
+  WindowState state{
+      IsWindow(window) != FALSE, IsWindowVisible(window) != FALSE, {}, GetWindowLongA(window, GWL_EXSTYLE)};
   GetWindowRect(window, &state.rect);
   return state;
 }

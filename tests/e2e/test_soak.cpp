@@ -102,7 +102,8 @@ TEST_F(SoakTest, ShakeAndCalmCyclesShowAndHideEveryTimeAndLeakNothing) {
     // and is redrawn at every level on the way down.
     if (done % 2 == 1) hand.ShakeFor(1200);
     ASSERT_TRUE(restUntilHidden()) << "no hide at cycle " << done;
-    ASSERT_TRUE(e2e::WaitFor([&] { return watch.Hides() >= done + 1; })) << "the watch missed the hide of cycle " << done;
+    ASSERT_TRUE(e2e::WaitFor([&] { return watch.Hides() >= done + 1; }))
+        << "the watch missed the hide of cycle " << done;
   });
   soak::PrintFigures("shake", std::to_string(watch.Shows()) + " shows and " + std::to_string(watch.Hides()) +
                                   " hides seen in " + std::to_string(m_done) + " cycles");

@@ -80,7 +80,8 @@ RECT ChangedArea(const std::vector<DWORD>& before, const std::vector<DWORD>& aft
   for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
     if (before[i] == after[i]) continue;
     const LONG x = static_cast<LONG>(i % width), y = static_cast<LONG>(i / width);
-    area = RECT{std::min(area.left, x), std::min(area.top, y), std::max(area.right, x + 1), std::max(area.bottom, y + 1)};
+    area =
+        RECT{std::min(area.left, x), std::min(area.top, y), std::max(area.right, x + 1), std::max(area.bottom, y + 1)};
   }
   return area.right < 0 ? RECT{} : area;
 }
@@ -134,7 +135,8 @@ TEST_F(TrayE2E, LeftClicksOpenNothingAndARightClickOpensTheMenuLeftOfThePointer)
   // A click outside closes it and runs nothing.
   e2e::ClickAt(700, 400, e2e::Button::Left);
   ASSERT_TRUE(e2e::WaitFor([&] { return e2e::PopupMenuOf(Pid()) == nullptr; }));
-  for (HWND window : e2e::AllTopLevelWindowsOf(Pid())) EXPECT_FALSE(IsWindowVisible(window)) << e2e::ClassNameOf(window);
+  for (HWND window : e2e::AllTopLevelWindowsOf(Pid()))
+    EXPECT_FALSE(IsWindowVisible(window)) << e2e::ClassNameOf(window);
   EXPECT_TRUE(m_program->Running());
   EXPECT_EQ(e2e::TrayIconsDrawn().size(), 1u);
 }
@@ -181,26 +183,27 @@ TEST_F(TrayE2E, AboutShowsNameRemarksShortcomingsVersionAndAuthor) {
   ChooseEntry(3);  // 设置, (separator), 帮助, 关于
   const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(Pid(), "关于");
   ASSERT_NE(box.window, nullptr);
-  EXPECT_EQ(box.text,
-            "Quillfinch\r\n"
-            "\r\n"
-            "用过另一套桌面系统就会发现，人家在细枝末节上要用心得多。\r\n"
-            "\r\n"
-            "如今屏幕越来越大、分辨率越来越高，鼠标光标动不动就找不着了；系统却没有晃一晃就把光标放大的功能，"
-            "自带的光标定位辅助也不太顶用。\r\n"
-            "\r\n"
-            "网上倒是有个同样思路的小工具，可在我这里怎么也用不起来。\r\n"
-            "\r\n"
-            "这个点子其实早就有了，后来想到一个简单的新做法，花两天时间就做出了这个小工具。\r\n"
-            "\r\n"
-            "目前已知的不足：\r\n"
-            "1. 某些光标形状（比如向右的箭头）放大后会明显偏到一边，似乎没有哪个系统接口能告诉我光标是朝左还是朝右；\r\n"
-            "2. 绘制没有做双缓冲，可能会有闪烁。\r\n"
-            "\r\n"
-            "\r\n"
-            "v1.0 2021-3-14 11:27:27\r\n"
-            "\r\n"
-            "By Tarnwick");
+  EXPECT_EQ(
+      box.text,
+      "Quillfinch\r\n"
+      "\r\n"
+      "用过另一套桌面系统就会发现，人家在细枝末节上要用心得多。\r\n"
+      "\r\n"
+      "如今屏幕越来越大、分辨率越来越高，鼠标光标动不动就找不着了；系统却没有晃一晃就把光标放大的功能，"
+      "自带的光标定位辅助也不太顶用。\r\n"
+      "\r\n"
+      "网上倒是有个同样思路的小工具，可在我这里怎么也用不起来。\r\n"
+      "\r\n"
+      "这个点子其实早就有了，后来想到一个简单的新做法，花两天时间就做出了这个小工具。\r\n"
+      "\r\n"
+      "目前已知的不足：\r\n"
+      "1. 某些光标形状（比如向右的箭头）放大后会明显偏到一边，似乎没有哪个系统接口能告诉我光标是朝左还是朝右；\r\n"
+      "2. 绘制没有做双缓冲，可能会有闪烁。\r\n"
+      "\r\n"
+      "\r\n"
+      "v1.0 2021-3-14 11:27:27\r\n"
+      "\r\n"
+      "By Tarnwick");
   EXPECT_EQ(box.buttons, std::vector<std::string>{"确定"});
   EXPECT_FALSE(box.hasIcon);
   EXPECT_EQ(box.owner, nullptr);

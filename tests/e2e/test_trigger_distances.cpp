@@ -25,11 +25,17 @@ constexpr POINT kRest{700, 400};
 // distance of each other (equal to it at the most, and only longer counts),
 // so that at most the first of them triggers.
 std::vector<POINT> WithinX(POINT from) {
-  return {{from.x, from.y}, {from.x + kX, from.y}, {from.x + kX / 2, from.y}, {from.x + kX / 4, from.y},
+  return {{from.x, from.y},
+          {from.x + kX, from.y},
+          {from.x + kX / 2, from.y},
+          {from.x + kX / 4, from.y},
           {from.x + kX * 3 / 4, from.y}};
 }
 std::vector<POINT> WithinY(POINT from) {
-  return {{from.x, from.y}, {from.x, from.y + kY}, {from.x, from.y + kY / 2}, {from.x, from.y + kY / 4},
+  return {{from.x, from.y},
+          {from.x, from.y + kY},
+          {from.x, from.y + kY / 2},
+          {from.x, from.y + kY / 4},
           {from.x, from.y + kY * 3 / 4}};
 }
 

@@ -123,8 +123,7 @@ std::string ShellTooltipShowing() {
     // A tooltip answers WM_GETTEXT with the text it shows; the system copies
     // the text across processes for this message.
     char text[256] = {};
-    SendMessageTimeoutA(tip, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                        nullptr);
+    SendMessageTimeoutA(tip, WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
     if (text[0]) return text;
   }
   return std::string();

@@ -33,8 +33,8 @@ std::optional<Expected> Model(const std::vector<uint8_t>& file, ico::Preference 
 
   std::size_t chosen = 6 + 16 * static_cast<std::size_t>(count - 1);
   for (std::size_t entry = 6; entry < 6 + 16 * count; entry += 16) {
-    const bool preferred = preference == ico::Preference::Small16 ? file[entry] == 16 && file[entry + 2] >= 16
-                                                                  : file[entry] == 32;
+    const bool preferred =
+        preference == ico::Preference::Small16 ? file[entry] == 16 && file[entry + 2] >= 16 : file[entry] == 32;
     if (preferred) {
       chosen = entry;
       break;

@@ -38,9 +38,7 @@ std::string Fold(const std::string& text) {
   return folded;
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 int32_t Model(const std::string& text) {
   const std::string s = Fold(text);
@@ -57,7 +55,8 @@ int32_t Model(const std::string& text) {
     ++i;
   }
   if (negative) value = (4294967296ull - value) % 4294967296ull;
-  const int64_t wide = value >= 2147483648ull ? static_cast<int64_t>(value) - 4294967296ll : static_cast<int64_t>(value);
+  const int64_t wide =
+      value >= 2147483648ull ? static_cast<int64_t>(value) - 4294967296ll : static_cast<int64_t>(value);
   return static_cast<int32_t>(wide);
 }
 

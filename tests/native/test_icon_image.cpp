@@ -32,9 +32,9 @@ TEST(IconImage, GeneratorCommittedFileAndConstantAgree) {
 
 TEST(IconImage, LayoutIsOneEntryWith32BitBitmapAndMask) {
   const auto b = icon_art::BuildIconFile();
-  EXPECT_EQ(b[0] | (b[1] << 8), 0);   // reserved
-  EXPECT_EQ(b[2] | (b[3] << 8), 1);   // icon
-  EXPECT_EQ(b[4] | (b[5] << 8), 1);   // one image
+  EXPECT_EQ(b[0] | (b[1] << 8), 0);  // reserved
+  EXPECT_EQ(b[2] | (b[3] << 8), 1);  // icon
+  EXPECT_EQ(b[4] | (b[5] << 8), 1);  // one image
   EXPECT_EQ(b[6], 128);
   EXPECT_EQ(b[7], 128);
   EXPECT_EQ(b[12] | (b[13] << 8), 32);

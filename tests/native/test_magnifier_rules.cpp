@@ -20,7 +20,7 @@ TEST(MagnifierRules, OverlayEdgeIsOnePastThePointerWithinTheLimits) {
     int32_t pointer;
     int32_t edge;
   } cases[] = {
-      {0, 1},         {959, 960},    {-1, 0},         {1919, 1920},      {32625, 32626}, {32626, 32627},
+      {0, 1},         {959, 960},         {-1, 0},          {1919, 1920},     {32625, 32626},   {32626, 32627},
       {32627, 32627}, {INT32_MAX, 32627}, {-32627, -32626}, {-32628, -32627}, {-40000, -32627}, {INT32_MIN, -32627},
   };
   for (const auto& c : cases) EXPECT_EQ(OverlayEdge(c.pointer), c.edge) << c.pointer;

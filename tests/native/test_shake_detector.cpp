@@ -35,8 +35,8 @@ struct StepCase {
   const char* what;
   ShakeState before;
   Point sample;
-  int32_t level;     // after the step
-  Point anchor;      // after the step
+  int32_t level;  // after the step
+  Point anchor;   // after the step
 };
 
 TEST(ShakeStep, OneSample) {

@@ -19,8 +19,8 @@ using ChildRole = void (*)();
 bool RegisterChildRole(const char* name, ChildRole role);
 
 // Defines and registers a role: QF_CHILD_ROLE(GuardEnds) { ... }
-#define QF_CHILD_ROLE(name)                                                             \
-  void ChildRole_##name();                                                              \
+#define QF_CHILD_ROLE(name)                                                                          \
+  void ChildRole_##name();                                                                           \
   const bool kChildRoleRegistered_##name = test_support::RegisterChildRole(#name, ChildRole_##name); \
   void ChildRole_##name()
 

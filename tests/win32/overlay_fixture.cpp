@@ -96,7 +96,7 @@ void OverlayTest::SetUp() {
   SetWindowLongPtrA(OverlayWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_shows));
   SetWindowPos(OverlayWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   画板1 = CreateWindowExA(0, kTestCanvasClass, "", WS_CHILD, 0, 0, 256, 256, OverlayWindow, nullptr,
-                        GetModuleHandleA(nullptr), nullptr);
+                          GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(画板1, nullptr);
   ShowWindow(画板1, SW_SHOW);
   ApplyColourKey(OverlayWindow, kOverlayKeyColour);

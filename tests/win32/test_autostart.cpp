@@ -76,8 +76,8 @@ TEST_F(AutoStartTest, OnWritesTheQuotedPathOnlyWhenTheTextDiffers) {
       {"bare path without quotes", REG_SZ, exe + '\0', false},
       {"quoted path with an argument", REG_SZ, Quoted() + " /x" + '\0', false},
       {"empty", REG_SZ, std::string(1, '\0'), false},
-      {"REG_EXPAND_SZ expanding to the path", REG_EXPAND_SZ, "\"%QF_AUTOSTART_TEST%\\Quillfinch.exe\"" + std::string(1, '\0'),
-       true},
+      {"REG_EXPAND_SZ expanding to the path", REG_EXPAND_SZ,
+       "\"%QF_AUTOSTART_TEST%\\Quillfinch.exe\"" + std::string(1, '\0'), true},
       {"REG_EXPAND_SZ expanding elsewhere", REG_EXPAND_SZ, "\"%QF_AUTOSTART_TEST%\\Other.exe\"" + std::string(1, '\0'),
        false},
       {"REG_DWORD", REG_DWORD, Dword(1), false},
@@ -126,8 +126,8 @@ TEST_F(AutoStartTest, OnCreatesAMissingRunKey) {
 
 struct OffCase {
   const char* what;
-  bool value;      // our value before
-  bool subkey;     // a key of our name under Run before
+  bool value;   // our value before
+  bool subkey;  // a key of our name under Run before
   bool valueAfter;
   bool subkeyAfter;
 };

@@ -64,7 +64,8 @@ TEST_F(BrokenIniTest, UnusableContentLoadsTheDefaultsAndKeepsTheFile) {
       // its start still counts.
       {"a number followed by 100 KB", "[Setting]\r\nXTriggerDistance=300" + hundredKilobytes + "\r\n", {0, 300, y, 5}},
       {"a 100 KB line before the section",
-       hundredKilobytes + "\r\n[Setting]\r\nXTriggerDistance=300\r\nYTriggerDistance=200\r\n", {0, 300, 200, 5}},
+       hundredKilobytes + "\r\n[Setting]\r\nXTriggerDistance=300\r\nYTriggerDistance=200\r\n",
+       {0, 300, 200, 5}},
       {"a 100 KB key name", "[Setting]\r\n" + hundredKilobytes + "=1\r\nYTriggerDistance=200\r\n", {0, x, 200, 5}},
       // The profile functions take the first of two equal keys.
       {"duplicated keys",

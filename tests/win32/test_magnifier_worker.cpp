@@ -122,8 +122,8 @@ TEST_F(MagnifierWorkerTest, OneWorkerAtATimeWhileTicksKeepStartingIt) {
 TEST_F(MagnifierWorkerTest, ShowingTheOverlayLeavesTheFocusWhereItWas) {
   Calm();
   ASSERT_TRUE(PumpUntil([] { return MagnifierRunning.load() == 0; }));
-  HWND typing = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 200, 300, 200, nullptr,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND typing = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 200, 300, 200, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(typing, nullptr);
   SetForegroundWindow(typing);
   SetFocus(typing);
@@ -197,12 +197,15 @@ TEST_F(MagnifierWorkerTest, TickTakesXFromTheFirstReadAndYFromTheSecondAndKeepsT
   g_script = {
       // x from the first call, y from the second: (x, 500), the previous
       // sample, so -2. Either call alone, or the two swapped, would trigger.
-      {true, {x, 900}}, {true, {x + 400, 500}},
+      {true, {x, 900}},
+      {true, {x + 400, 500}},
       // Both calls fail: the previous sample again, so -2 and no trigger.
-      {false, {}}, {false, {}},
+      {false, {}},
+      {false, {}},
       // Only the x call fails: x stays, y is new but within the distance
       // of the anchor, so -1.
-      {false, {}}, {true, {x + 400, 560}},
+      {false, {}},
+      {true, {x + 400, 560}},
   };
   OnShakeTimer();
   EXPECT_EQ(ShakeLevel.load(), top - 2);

@@ -51,12 +51,18 @@ TEST_F(SettingsFileTest, PathsFollowTheReportedModulePath) {
   const std::string longFolder = "C:\\" + std::string(1100, 'a');
   const PathCase cases[] = {
       {"C:\\Apps\\locator.exe", "C:\\Apps\\locator.exe", "C:\\Apps\\locator.ini"},
-      {" \xA1\xA1" "C:\\Apps\\locator.exe \xA1\xA1", "C:\\Apps\\locator.exe", "C:\\Apps\\locator.ini"},
+      {" \xA1\xA1"
+       "C:\\Apps\\locator.exe \xA1\xA1",
+       "C:\\Apps\\locator.exe", "C:\\Apps\\locator.ini"},
       {"D:\\Tools\\new.dir\\locator", "D:\\Tools\\new.dir\\locator", "D:\\Tools\\new.ini"},
       {"D:\\Tools\\locator", "D:\\Tools\\locator", "ini"},
       {"C:\\\xB9\xE2\xB1\xEA\x81\x5C\\loc.exe", "C:\\\xB9\xE2\xB1\xEA\x81\x5C\\loc.exe",
        "C:\\\xB9\xE2\xB1\xEA\x81\x5C\\loc.ini"},
-      {"C:\\v1.0\\\x81\x2E" "exe", "C:\\v1.0\\\x81\x2E" "exe", "C:\\v1.ini"},
+      {"C:\\v1.0\\\x81\x2E"
+       "exe",
+       "C:\\v1.0\\\x81\x2E"
+       "exe",
+       "C:\\v1.ini"},
       // A path longer than the 1024-byte buffer is used as far as it came back.
       {longFolder + "\\x.exe", longFolder.substr(0, 1024), "ini"},
       {"C:\\a.b\\" + std::string(1100, 'c'), "C:\\a.b\\" + std::string(1017, 'c'), "C:\\a.ini"},
@@ -182,7 +188,8 @@ TEST_F(SettingsFileTest, ForeignSectionsAndKeysAreIgnored) {
   const FileCase cases[] = {
       {"no [Setting] section", "[Other]\r\nAutoStart=1\r\nXTriggerDistance=50\r\n", defaults},
       {"empty file", "", defaults},
-      {"a Sensitivity key", "[Setting]\r\nSensitivity=9\r\nXTriggerDistance=60\r\n",
+      {"a Sensitivity key",
+       "[Setting]\r\nSensitivity=9\r\nXTriggerDistance=60\r\n",
        {0, 60, defaults.YTriggerDistance, 5}},
       {"keys of another section after ours",
        "[Setting]\r\nYTriggerDistance=70\r\n[Next]\r\nXTriggerDistance=1\r\nAutoStart=1\r\n",
@@ -244,8 +251,9 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
 
   // A key the section lacked is added to it; Sensitivity is never written.
   const std::vector<std::string> expected = {
-      ";head comment", "[Other]", "AutoStart=9", "[Setting]", ";about autostart", "AutoStart=2",
-      "Extra=keep me", "XTriggerDistance=300", "YTriggerDistance=-4", "[Last]", "k=v",
+      ";head comment",       "[Other]",     "AutoStart=9",   "[Setting]",
+      ";about autostart",    "AutoStart=2", "Extra=keep me", "XTriggerDistance=300",
+      "YTriggerDistance=-4", "[Last]",      "k=v",
   };
   EXPECT_EQ(NonBlankLines(ReadBytes(Ini())), expected);
   EXPECT_EQ(Fields(m_record), Fields({2, 300, -4, 9}));

@@ -108,8 +108,8 @@ class SettingsWindowTest : public settings_test::ProgramFolderTest {
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = kStandInClass;
     RegisterClassExA(&wc);
-    m_owner = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                              wc.hInstance, nullptr);
+    m_owner = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
+                              nullptr);
     m_overlay = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "overlay", WS_POPUP, 0, 0, 10, 10, m_owner, nullptr,
                                 wc.hInstance, nullptr);
     m_savedOwner = HiddenOwnerWindow;
@@ -160,31 +160,109 @@ struct ControlCase {
 };
 
 const ControlCase kLayout[] = {
-    {SettingsControl::选择框自动启动, "Button", {24, 8, 296, 32}, "开机自动启动（可能需要管理员身份设置）", true, true,
-     BS_TYPEMASK | BS_MULTILINE, BS_AUTOCHECKBOX | BS_MULTILINE},
-    {SettingsControl::标签4, "Static", {92, 40, 152, 24}, "以下设置值越小越容易触发", true, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_CENTER | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::标签1, "Static", {8, 74, 80, 16}, "X轴触发距离", true, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::滑块条触发x, TRACKBAR_CLASSA, {96, 72, 168, 40}, "", true, true,
-     TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER, TBS_AUTOTICKS | TBS_BOTTOM},
-    {SettingsControl::标签距离x, "Static", {272, 74, 48, 16}, "240 像素", true, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::标签2, "Static", {8, 114, 80, 24}, "Y轴触发距离", true, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::滑块条触发y, TRACKBAR_CLASSA, {96, 111, 168, 40}, "", true, true,
-     TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER, TBS_AUTOTICKS | TBS_BOTTOM},
-    {SettingsControl::标签距离y, "Static", {272, 114, 48, 16}, "108 像素", true, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::标签3, "Static", {8, 154, 80, 24}, "灵敏度", false, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::滑块条灵敏度, TRACKBAR_CLASSA, {96, 152, 168, 40}, "", false, false,
-     TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER, TBS_AUTOTICKS | TBS_BOTTOM},
-    {SettingsControl::标签灵敏度, "Static", {272, 154, 48, 16}, "5 级", false, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::按钮恢复默认, "Button", {52, 168, 88, 24}, "恢复默认", true, true, BS_TYPEMASK | BS_CENTER,
+    {SettingsControl::选择框自动启动,
+     "Button",
+     {24, 8, 296, 32},
+     "开机自动启动（可能需要管理员身份设置）",
+     true,
+     true,
+     BS_TYPEMASK | BS_MULTILINE,
+     BS_AUTOCHECKBOX | BS_MULTILINE},
+    {SettingsControl::标签4,
+     "Static",
+     {92, 40, 152, 24},
+     "以下设置值越小越容易触发",
+     true,
+     false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE,
+     SS_CENTER | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::标签1,
+     "Static",
+     {8, 74, 80, 16},
+     "X轴触发距离",
+     true,
+     false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE,
+     SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::滑块条触发x,
+     TRACKBAR_CLASSA,
+     {96, 72, 168, 40},
+     "",
+     true,
+     true,
+     TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER,
+     TBS_AUTOTICKS | TBS_BOTTOM},
+    {SettingsControl::标签距离x,
+     "Static",
+     {272, 74, 48, 16},
+     "240 像素",
+     true,
+     false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE,
+     SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::标签2,
+     "Static",
+     {8, 114, 80, 24},
+     "Y轴触发距离",
+     true,
+     false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE,
+     SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::滑块条触发y,
+     TRACKBAR_CLASSA,
+     {96, 111, 168, 40},
+     "",
+     true,
+     true,
+     TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER,
+     TBS_AUTOTICKS | TBS_BOTTOM},
+    {SettingsControl::标签距离y,
+     "Static",
+     {272, 114, 48, 16},
+     "108 像素",
+     true,
+     false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE,
+     SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::标签3,
+     "Static",
+     {8, 154, 80, 24},
+     "灵敏度",
+     false,
+     false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE,
+     SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::滑块条灵敏度,
+     TRACKBAR_CLASSA,
+     {96, 152, 168, 40},
+     "",
+     false,
+     false,
+     TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER,
+     TBS_AUTOTICKS | TBS_BOTTOM},
+    {SettingsControl::标签灵敏度,
+     "Static",
+     {272, 154, 48, 16},
+     "5 级",
+     false,
+     false,
+     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE,
+     SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
+    {SettingsControl::按钮恢复默认,
+     "Button",
+     {52, 168, 88, 24},
+     "恢复默认",
+     true,
+     true,
+     BS_TYPEMASK | BS_CENTER,
      BS_PUSHBUTTON | BS_CENTER},
-    {SettingsControl::按钮确定, "Button", {188, 168, 88, 24}, "确定", true, true, BS_TYPEMASK | BS_CENTER,
+    {SettingsControl::按钮确定,
+     "Button",
+     {188, 168, 88, 24},
+     "确定",
+     true,
+     true,
+     BS_TYPEMASK | BS_CENTER,
      BS_PUSHBUTTON | BS_CENTER},
 };
 
@@ -249,8 +327,7 @@ TEST_F(SettingsWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
       EXPECT_EQ(static_cast<DWORD>(controlStyle) & c.styleMask, c.style);
       // Trackbars draw no text and keep no font.
       if (lstrcmpiA(c.className, TRACKBAR_CLASSA) != 0) {
-        EXPECT_EQ(SendMessageA(control, WM_GETFONT, 0, 0),
-                  reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT)));
+        EXPECT_EQ(SendMessageA(control, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT)));
       }
     }
 
@@ -274,8 +351,8 @@ TEST_F(SettingsWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
     // The focus starts on the check box; Tab walks the visible controls.
     EXPECT_EQ(GetFocus(), Control(SettingsControl::选择框自动启动));
     const SettingsControl order[] = {SettingsControl::选择框自动启动, SettingsControl::滑块条触发x,
-                                     SettingsControl::滑块条触发y, SettingsControl::按钮恢复默认,
-                                     SettingsControl::按钮确定, SettingsControl::选择框自动启动};
+                                     SettingsControl::滑块条触发y,    SettingsControl::按钮恢复默认,
+                                     SettingsControl::按钮确定,       SettingsControl::选择框自动启动};
     for (size_t i = 0; i + 1 < sizeof(order) / sizeof(order[0]); ++i) {
       EXPECT_EQ(GetNextDlgTabItem(w, Control(order[i]), FALSE), Control(order[i + 1])) << "after tab stop " << i;
     }
@@ -336,8 +413,8 @@ TEST_F(SettingsWindowTest, KeysAndDragStepTheSliderAndTheLabelFollows) {
     WPARAM key;
     int position;
   };
-  const Step steps[] = {{VK_RIGHT, 241}, {VK_RIGHT, 242}, {VK_NEXT, 247}, {VK_PRIOR, 242}, {VK_LEFT, 241},
-                        {VK_PRIOR, 236}, {VK_HOME, 10},   {VK_END, 480}};
+  const Step steps[] = {{VK_RIGHT, 241}, {VK_RIGHT, 242}, {VK_NEXT, 247}, {VK_PRIOR, 242},
+                        {VK_LEFT, 241},  {VK_PRIOR, 236}, {VK_HOME, 10},  {VK_END, 480}};
   OpenAndRun([&] {
     for (const Step& s : steps) {
       PressKey(SettingsControl::滑块条触发x, s.key);

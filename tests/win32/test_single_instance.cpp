@@ -77,8 +77,8 @@ class ProbeWindow {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = kProbeClass;
     RegisterClassA(&windowClass);  // fails harmlessly when already registered
-    m_window = CreateWindowExA(0, kProbeClass, kProbeTitle, WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 100,
-                               100, 200, 120, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    m_window = CreateWindowExA(0, kProbeClass, kProbeTitle, WS_OVERLAPPEDWINDOW | (visible ? WS_VISIBLE : 0), 100, 100,
+                               200, 120, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   }
   ~ProbeWindow() {
     if (IsWindow(m_window)) DestroyWindow(m_window);
@@ -243,8 +243,8 @@ std::string MarkerPath(const char* caseName) {
 }
 
 std::vector<std::pair<std::string, std::string>> GuardChildEnvironment(const ChildSetup& setup,
-                                                                        const std::string& eventName,
-                                                                        const std::string& marker) {
+                                                                       const std::string& eventName,
+                                                                       const std::string& marker) {
   return {{kChildCaseVariable, setup.caseName}, {kChildEventVariable, eventName}, {kChildMarkerVariable, marker}};
 }
 
@@ -359,8 +359,8 @@ TEST(FindProcessByExeName, LeavesGbkTrailBytesAlone) {
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  ASSERT_TRUE(CreateProcessA(copy.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                             nullptr, &startup, &info));
+  ASSERT_TRUE(CreateProcessA(copy.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                             &startup, &info));
   CloseHandle(info.hThread);
 
   EXPECT_EQ(FindProcessByExeName("癆QF_PROBE.EXE"), info.dwProcessId);

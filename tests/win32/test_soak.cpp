@@ -105,7 +105,7 @@ class OverlayStandIn : public ::testing::Test {
     SetWindowLongA(OverlayWindow, GWL_EXSTYLE, WS_EX_LAYERED);
     SetLayeredWindowAttributes(OverlayWindow, kOverlayKeyColour, 255, LWA_COLORKEY);
     画板1 = CreateWindowExA(0, "SoakCanvasStandIn", "", WS_CHILD | WS_VISIBLE, 0, 0, kOverlaySize, kOverlaySize,
-                          OverlayWindow, nullptr, wc.hInstance, nullptr);
+                            OverlayWindow, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(画板1, nullptr);
     m_settings = SettingsRecord{0, 30, 30, 5};
     Settings = &m_settings;
