@@ -263,9 +263,22 @@ VisibilityWatch::~VisibilityWatch() {
 DWORD WINAPI VisibilityWatch::Run(LPVOID self) {
   auto* watch = static_cast<VisibilityWatch*>(self);
   bool visible = IsWindowVisible(watch->m_window) != FALSE;
+  bool hiddenHere = false;  // a hide seen by this watch, so the time hidden is known
+  DWORD hiddenAt = 0;
   while (!watch->m_stop.load()) {
     const bool now = IsWindowVisible(watch->m_window) != FALSE;
-    if (now != visible) ++(now ? watch->m_shows : watch->m_hides);
+    if (now != visible) {
+      const DWORD at = GetTickCount();
+      if (now) {
+        ++watch->m_shows;
+        if (hiddenHere && at - hiddenAt < watch->m_shortestHiddenMs.load())
+          watch->m_shortestHiddenMs.store(at - hiddenAt);
+      } else {
+        ++watch->m_hides;
+        hiddenHere = true;
+        hiddenAt = at;
+      }
+    }
     visible = now;
     Sleep(1);
   }

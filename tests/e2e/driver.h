@@ -115,12 +115,16 @@ class VisibilityWatch {
   VisibilityWatch& operator=(const VisibilityWatch&) = delete;
   int Shows() const { return m_shows.load(); }
   int Hides() const { return m_hides.load(); }
+  // The shortest time the window stayed hidden between a hide and the next
+  // show; INFINITE while it has not been shown again after a hide.
+  DWORD ShortestHiddenMs() const { return m_shortestHiddenMs.load(); }
 
  private:
   static DWORD WINAPI Run(LPVOID self);
   HWND m_window;
   std::atomic<int> m_shows{0};
   std::atomic<int> m_hides{0};
+  std::atomic<DWORD> m_shortestHiddenMs{INFINITE};
   std::atomic<bool> m_stop{false};
   HANDLE m_thread = nullptr;
 };

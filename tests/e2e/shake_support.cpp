@@ -26,6 +26,7 @@ Shaker::~Shaker() {
 void Shaker::Start(int strokeLimit) {
   Stop();
   m_limit.store(strokeLimit < 0 ? -1 : m_strokes.load() + strokeLimit);
+  m_longestPauseMs.store(0);
   ResetEvent(m_stop);
   m_thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
 }
@@ -40,21 +41,28 @@ void Shaker::Stop() {
 
 DWORD WINAPI Shaker::Run(LPVOID self) {
   auto* shaker = static_cast<Shaker*>(self);
-  // Strokes follow a schedule from the start rather than a pause after each,
-  // so that late wake-ups do not slow the hand down.
-  const DWORD start = GetTickCount();
-  for (DWORD stroke = 0;; ++stroke) {
+  // Strokes follow a schedule rather than a pause after each, so that late
+  // wake-ups do not slow the hand down. A hand that was held up does not
+  // make up for it in a burst, though: strokes in quick succession could
+  // bring the pointer round the places back to where a tick last saw it.
+  DWORD due = GetTickCount();
+  DWORD last = due;
+  for (bool first = true;; first = false) {
     const int limit = shaker->m_limit.load();
     if (limit >= 0 && shaker->m_strokes.load() >= limit) return 0;
     const size_t next = shaker->m_next.load();
     const POINT p = shaker->m_places[next];
     MovePointer(p.x, p.y);
+    const DWORD now = GetTickCount();
+    if (!first && now - last > shaker->m_longestPauseMs.load()) shaker->m_longestPauseMs.store(now - last);
+    last = now;
     shaker->m_next.store((next + 1) % shaker->m_places.size());
     ++shaker->m_strokes;
-    const DWORD due = stroke * shaker->m_periodMs + shaker->m_periodMs;
-    const DWORD elapsed = GetTickCount() - start;
-    const DWORD wait = elapsed >= due ? 0 : due - elapsed;
-    if (WaitForSingleObject(shaker->m_stop, wait) == WAIT_OBJECT_0) return 0;
+    due += shaker->m_periodMs;
+    // A whole period or more behind (a signed difference, right across the
+    // tick count's wrap): the next stroke a period from now.
+    if (static_cast<LONG>(now - due) >= 0) due = now + shaker->m_periodMs;
+    if (WaitForSingleObject(shaker->m_stop, due - now) == WAIT_OBJECT_0) return 0;
   }
 }
 

@@ -41,6 +41,11 @@ class Shaker {
   // Strokes made so far, and the place the last one went to.
   int Strokes() const { return m_strokes.load(); }
   POINT Current() const;
+  // The longest time between two strokes since the last Start. On a busy
+  // machine the hand's thread can be kept from running; a tick of the
+  // program's (50 ms) that falls in such a pause sees the pointer still,
+  // and the shake level drops as it should when a real hand stops.
+  DWORD LongestPauseMs() const { return m_longestPauseMs.load(); }
 
  private:
   static DWORD WINAPI Run(LPVOID self);
@@ -49,6 +54,7 @@ class Shaker {
   std::atomic<int> m_strokes{0};
   std::atomic<int> m_limit{-1};
   std::atomic<size_t> m_next{0};
+  std::atomic<DWORD> m_longestPauseMs{0};
   HANDLE m_stop = nullptr;
   HANDLE m_thread = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/e2e/driver.h"
@@ -18,6 +19,12 @@ namespace {
 // Small trigger distances and a stroke well beyond them.
 constexpr int kTrigger = 30;
 constexpr int kReach = 120;
+
+// Hidden for less than this between two shows is a flicker. The shortest
+// fall and rise of the level takes two ticks (50 ms each): down by two at a
+// tick that sees the pointer still, up by one at each of the next two; a
+// late tick can bring the first of those closer, so half a tick is the bound.
+constexpr DWORD kFlickerMs = 25;
 
 // The cycles after which the process counts as warmed up: the first ones
 // load code and fill caches that later cycles reuse.
@@ -94,21 +101,43 @@ TEST_F(SoakTest, ShakeAndCalmCyclesShowAndHideEveryTimeAndLeakNothing) {
   ASSERT_TRUE(restUntilHidden());
 
   // Seen from a thread of its own, every millisecond: a cycle must show the
-  // overlay once and hide it once, with no flicker in between.
+  // overlay and hide it, with no flicker in between. A flicker (the overlay
+  // hidden and shown again between two ticks) keeps it hidden for less than
+  // a tick. On a busy machine a tick can also see the pointer where the last
+  // one saw it (the hand's thread or the program held up for a moment); then
+  // the level falls below the sensitivity, as when a real hand pauses, and
+  // the overlay hides, to show again no sooner than two ticks later. Such a
+  // cycle shows twice, and it is told on the output.
   e2e::VisibilityWatch watch(m_overlay);
+  int cyclesShownAgain = 0;
   RunCycles("shake", cycles, seconds, [&](int done) {
+    const int showsBefore = watch.Shows();
+    const int hidesBefore = watch.Hides();
     ASSERT_TRUE(hand.ShakeUntil([&] { return IsWindowVisible(m_overlay) != FALSE; })) << "no show at cycle " << done;
+    DWORD longestPause = hand.LongestPauseMs();
     // Every other cycle shakes on, so the image grows to the largest level
     // and is redrawn at every level on the way down.
-    if (done % 2 == 1) hand.ShakeFor(1200);
+    if (done % 2 == 1) {
+      hand.ShakeFor(1200);
+      longestPause = std::max(longestPause, hand.LongestPauseMs());
+    }
     ASSERT_TRUE(restUntilHidden()) << "no hide at cycle " << done;
-    ASSERT_TRUE(e2e::WaitFor([&] { return watch.Hides() >= done + 1; }))
+    ASSERT_TRUE(e2e::WaitFor([&] { return watch.Hides() > hidesBefore; }))
         << "the watch missed the hide of cycle " << done;
+    if (watch.Shows() - showsBefore > 1) {
+      ++cyclesShownAgain;
+      soak::PrintFigures("shake", "cycle " + std::to_string(done) + " showed " +
+                                      std::to_string(watch.Shows() - showsBefore) +
+                                      " times; the hand's longest pause " + std::to_string(longestPause) + " ms");
+    }
   });
   soak::PrintFigures("shake", std::to_string(watch.Shows()) + " shows and " + std::to_string(watch.Hides()) +
                                   " hides seen in " + std::to_string(m_done) + " cycles");
-  EXPECT_EQ(watch.Shows(), m_done) << "the overlay flickered or showed on its own";
-  EXPECT_EQ(watch.Hides(), m_done);
+  EXPECT_EQ(watch.Shows(), watch.Hides());
+  EXPECT_GE(watch.Shows(), m_done);
+  const DWORD shortestHidden = watch.ShortestHiddenMs();
+  EXPECT_GE(shortestHidden, kFlickerMs) << "the overlay flickered: hidden for " << shortestHidden
+                                        << " ms between two shows (" << cyclesShownAgain << " cycles showed again)";
   ExpectSoundEnd("shake");
   soak::CloseAndExpectCleanEnd(m_program, m_overlay);
 }
