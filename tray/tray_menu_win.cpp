@@ -45,10 +45,16 @@ bool MenuCommandQueued() {
 
 }  // namespace
 
+// clang-format off
 const TrayMenuEntry 托盘菜单[kTrayMenuEntryCount] = {
-    {"设置", kTrayCommandSettings, OpenSettingsWindow}, {"-", 0, nullptr}, {"帮助", kTrayCommandHelp, ShowHelpBox},
-    {"关于", kTrayCommandAbout, ShowAboutBox},          {"-", 0, nullptr}, {"退出", kTrayCommandExit, ExitFromTray},
+    {"设置", kTrayCommandSettings, OpenSettingsWindow},
+    {"-", 0, nullptr},
+    {"帮助", kTrayCommandHelp, ShowHelpBox},
+    {"关于", kTrayCommandAbout, ShowAboutBox},
+    {"-", 0, nullptr},
+    {"退出", kTrayCommandExit, ExitFromTray},
 };
+// clang-format on
 
 void OnTrayEvent(int32_t code) {
   // Only the right button opens the menu; left clicks do nothing.

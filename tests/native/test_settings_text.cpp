@@ -19,6 +19,7 @@ struct IntegerCase {
 };
 
 TEST(ParseIniInteger, ConvertsValueTexts) {
+  // clang-format off
   const IntegerCase cases[] = {
       {"", 0},
       {"0", 0},
@@ -34,7 +35,7 @@ TEST(ParseIniInteger, ConvertsValueTexts) {
       {"- 5", 0},             // the sign must touch the digits
       {"+-5", 0},             // only one sign
       {"--5", 0},
-      {"4294967346", 50},  // 2^32 + 50 wraps to 50
+      {"4294967346", 50},     // 2^32 + 50 wraps to 50
       {"2147483647", 2147483647},
       {"2147483648", INT32_MIN},
       {"-2147483648", INT32_MIN},
@@ -42,29 +43,20 @@ TEST(ParseIniInteger, ConvertsValueTexts) {
       {"-4294967346", -50},
       {"12 34", 12},
       // Full-width forms count as their ASCII twins.
-      {"\xA3\xB5\xA3\xB0", 50},  // full-width 5 0
-      {"\xA3\xAD\xA3\xB7", -7},  // full-width - 7
-      {"\xA3\xAB"
-       "8",
-       8},  // full-width + then ASCII 8
-      {"\xA1\xA1\xA1\xA1"
-       "9",
-       9},  // full-width spaces are white space
+      {"\xA3\xB5\xA3\xB0", 50},          // full-width 5 0
+      {"\xA3\xAD\xA3\xB7", -7},          // full-width - 7
+      {"\xA3\xAB" "8", 8},               // full-width + then ASCII 8
+      {"\xA1\xA1\xA1\xA1" "9", 9},       // full-width spaces are white space
       {"\xA3\xB1\xA3\xB2px", 12},
-      {"1\xA3\xB2"
-       "3",
-       123},
+      {"1\xA3\xB2" "3", 123},
       // Any other two-byte character ends the number, even when its trail
       // byte is an ASCII digit.
-      {"1\x81\x35"
-       "3",
-       1},
+      {"1\x81\x35" "3", 1},
       {"\x81\x35", 0},
-      {"\xA3\xA0"
-       "5",
-       0},           // 0xA3 0xA0 lies below the folded forms
-      {"7\xA3", 7},  // lone lead byte at the end
+      {"\xA3\xA0" "5", 0},               // 0xA3 0xA0 lies below the folded forms
+      {"7\xA3", 7},                      // lone lead byte at the end
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(ParseIniInteger(c.text), c.expected) << '"' << c.text << '"';
 }
 
@@ -82,12 +74,11 @@ struct TextCase {
 };
 
 TEST(GbkText, TrimBlanksKeepsTrailBytes) {
+  // clang-format off
   const TextCase cases[] = {
       {"C:\\a.exe", "C:\\a.exe"},
       {"  C:\\a.exe  ", "C:\\a.exe"},
-      {"\xA1\xA1"
-       "C:\\a.exe\xA1\xA1 \xA1\xA1",
-       "C:\\a.exe"},
+      {"\xA1\xA1" "C:\\a.exe\xA1\xA1 \xA1\xA1", "C:\\a.exe"},
       {"   ", ""},
       {"\xA1\xA1\xA1\xA1", ""},
       {"", ""},
@@ -99,10 +90,12 @@ TEST(GbkText, TrimBlanksKeepsTrailBytes) {
       {"x\x81 ", "x\x81 "},
       {"a \xB0\xA1 b", "a \xB0\xA1 b"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(TrimBlanks(c.input), c.expected) << '"' << c.input << '"';
 }
 
 TEST(GbkText, ConfigPathCutsAfterTheLastRealDot) {
+  // clang-format off
   const TextCase cases[] = {
       {"D:\\Apps\\locator.exe", "D:\\Apps\\locator.ini"},
       {"D:\\Tools\\new.dir\\locator", "D:\\Tools\\new.ini"},
@@ -111,16 +104,13 @@ TEST(GbkText, ConfigPathCutsAfterTheLastRealDot) {
       {"C:\\a.b.EXE", "C:\\a.b.ini"},
       {"C:\\x.", "C:\\x.ini"},
       // Trail byte 0x2E is no dot: the real one before it counts.
-      {"C:\\v1.0\\\x81\x2E"
-       "exe",
-       "C:\\v1.ini"},
-      {"C:\\\x81\x2E"
-       "exe",
-       "ini"},
+      {"C:\\v1.0\\\x81\x2E" "exe", "C:\\v1.ini"},
+      {"C:\\\x81\x2E" "exe", "ini"},
       // Trail byte 0x5C is no separator, and no dot either.
       {"C:\\\xB1\x5C\\loc.exe", "C:\\\xB1\x5C\\loc.ini"},
       {"C:\\\xB9\xE2\xB1\xEA.exe", "C:\\\xB9\xE2\xB1\xEA.ini"},  // 光标.exe
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(ConfigPathFor(c.input), c.expected) << '"' << c.input << '"';
 }
 
@@ -131,19 +121,17 @@ struct SplitCase {
 };
 
 TEST(GbkText, SplitAtTheLastRealBackslash) {
+  // clang-format off
   const SplitCase cases[] = {
       {"software\\microsoft\\windows\\CurrentVersion\\Run\\Quillfinch",
        "software\\microsoft\\windows\\CurrentVersion\\Run", "Quillfinch"},
-      {"Run\\\x81\x5C"
-       "x",
-       "Run",
-       "\x81\x5C"
-       "x"},  // trail 0x5C stays in the name
+      {"Run\\\x81\x5C" "x", "Run", "\x81\x5C" "x"},  // trail 0x5C stays in the name
       {"\x81\x5C", "", "\x81\x5C"},
       {"name", "", "name"},
       {"a\\", "a", ""},
       {"\\a", "", "a"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const SplitPath split = SplitAtLastBackslash(c.input);
     EXPECT_EQ(split.head, c.head) << c.input;

@@ -25,14 +25,16 @@ TEST_P(SliderSetPosition, StoresTheValueLimitedToShortRangeAndThumbToTheRange) {
 INSTANTIATE_TEST_SUITE_P(Table, SliderSetPosition,
                          ::testing::Values(
                              // X slider on 1920 x 1080: 10 ... 480
-                             SetCase{10, 480, 240, 240, 240},  //
-                             SetCase{10, 480, 5, 5, 10},       // below the range: label says 5, thumb at 10
-                             SetCase{10, 480, 100000, 32767, 480}, SetCase{10, 480, 480, 480, 480},  //
-                             SetCase{10, 480, 481, 481, 480},                                        //
-                             SetCase{10, 480, -7, 0, 10},  // negative: stored 0
-                             SetCase{10, 480, INT32_MIN, 0, 10}, SetCase{10, 480, INT32_MAX, 32767, 480},
-                             SetCase{1, 10, 5, 5, 5},  // the hidden sensitivity slider
-                             SetCase{0, 32767, 32767, 32767, 32767},
+                             SetCase{10, 480, 240, 240, 240},          //
+                             SetCase{10, 480, 5, 5, 10},               // below the range: label says 5, thumb at 10
+                             SetCase{10, 480, 100000, 32767, 480},     //
+                             SetCase{10, 480, 480, 480, 480},          //
+                             SetCase{10, 480, 481, 481, 480},          //
+                             SetCase{10, 480, -7, 0, 10},              // negative: stored 0
+                             SetCase{10, 480, INT32_MIN, 0, 10},       //
+                             SetCase{10, 480, INT32_MAX, 32767, 480},  //
+                             SetCase{1, 10, 5, 5, 5},                  // the hidden sensitivity slider
+                             SetCase{0, 32767, 32767, 32767, 32767},   //
                              SetCase{10, 5, 7, 7, 10},  // range upside down: as the trackbar orders its tests
                              SetCase{10, 5, 20, 20, 5}));
 

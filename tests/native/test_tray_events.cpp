@@ -12,17 +12,18 @@ TEST(TrayEventCode, MouseMessagesMapToEvents) {
     uint32_t message;
     int32_t code;
   } cases[] = {
-      {0x0202, 1},                   // left button up
-      {0x0203, 2},                   // left double click
-      {0x0205, 3},                   // right button up
-      {0x007B, 3},                   // context menu (keyboard or newer shells)
-      {0x0200, 0},                   // mouse move: the shell sends it constantly while hovering
-      {0x0201, 0},                   // left button down
-      {0x0204, 0},                   // right button down
-      {0x0206, 0},                   // right double click
-      {0x0207, 0},                   // middle button down
-      {0x0400, 0},                   // NIN_SELECT
-      {0x0000, 0}, {0x00010205, 0},  // a right button up with high bits set is no right button up
+      {0x0202, 1},      // left button up
+      {0x0203, 2},      // left double click
+      {0x0205, 3},      // right button up
+      {0x007B, 3},      // context menu (keyboard or newer shells)
+      {0x0200, 0},      // mouse move: the shell sends it constantly while hovering
+      {0x0201, 0},      // left button down
+      {0x0204, 0},      // right button down
+      {0x0206, 0},      // right double click
+      {0x0207, 0},      // middle button down
+      {0x0400, 0},      // NIN_SELECT
+      {0x0000, 0},      // no message
+      {0x00010205, 0},  // a right button up with high bits set is no right button up
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TrayEventCode(c.message), c.code) << std::hex << "message 0x" << c.message;

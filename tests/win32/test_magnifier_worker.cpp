@@ -194,19 +194,18 @@ TEST_F(MagnifierWorkerTest, TickTakesXFromTheFirstReadAndYFromTheSecondAndKeepsT
 
   platform::Api().GetCursorPos = ScriptedGetCursorPos;
   g_scriptNext = 0;
+  // clang-format off
   g_script = {
       // x from the first call, y from the second: (x, 500), the previous
       // sample, so -2. Either call alone, or the two swapped, would trigger.
-      {true, {x, 900}},
-      {true, {x + 400, 500}},
+      {true, {x, 900}}, {true, {x + 400, 500}},
       // Both calls fail: the previous sample again, so -2 and no trigger.
-      {false, {}},
-      {false, {}},
+      {false, {}}, {false, {}},
       // Only the x call fails: x stays, y is new but within the distance
       // of the anchor, so -1.
-      {false, {}},
-      {true, {x + 400, 560}},
+      {false, {}}, {true, {x + 400, 560}},
   };
+  // clang-format on
   OnShakeTimer();
   EXPECT_EQ(ShakeLevel.load(), top - 2);
   OnShakeTimer();

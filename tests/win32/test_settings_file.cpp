@@ -49,24 +49,20 @@ struct PathCase {
 
 TEST_F(SettingsFileTest, PathsFollowTheReportedModulePath) {
   const std::string longFolder = "C:\\" + std::string(1100, 'a');
+  // clang-format off
   const PathCase cases[] = {
       {"C:\\Apps\\locator.exe", "C:\\Apps\\locator.exe", "C:\\Apps\\locator.ini"},
-      {" \xA1\xA1"
-       "C:\\Apps\\locator.exe \xA1\xA1",
-       "C:\\Apps\\locator.exe", "C:\\Apps\\locator.ini"},
+      {" \xA1\xA1" "C:\\Apps\\locator.exe \xA1\xA1", "C:\\Apps\\locator.exe", "C:\\Apps\\locator.ini"},
       {"D:\\Tools\\new.dir\\locator", "D:\\Tools\\new.dir\\locator", "D:\\Tools\\new.ini"},
       {"D:\\Tools\\locator", "D:\\Tools\\locator", "ini"},
       {"C:\\\xB9\xE2\xB1\xEA\x81\x5C\\loc.exe", "C:\\\xB9\xE2\xB1\xEA\x81\x5C\\loc.exe",
        "C:\\\xB9\xE2\xB1\xEA\x81\x5C\\loc.ini"},
-      {"C:\\v1.0\\\x81\x2E"
-       "exe",
-       "C:\\v1.0\\\x81\x2E"
-       "exe",
-       "C:\\v1.ini"},
+      {"C:\\v1.0\\\x81\x2E" "exe", "C:\\v1.0\\\x81\x2E" "exe", "C:\\v1.ini"},
       // A path longer than the 1024-byte buffer is used as far as it came back.
       {longFolder + "\\x.exe", longFolder.substr(0, 1024), "ini"},
       {"C:\\a.b\\" + std::string(1100, 'c'), "C:\\a.b\\" + std::string(1017, 'c'), "C:\\a.ini"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     UseExe(c.modulePath);
     EXPECT_EQ(ExePath(), c.exePath) << c.modulePath.substr(0, 40);
