@@ -5,9 +5,10 @@ namespace platform {
 namespace {
 
 const WinApi kReal = {
-    ::CreateThread,  ::GetCursorPos,      ::GetCursorInfo,   ::GetModuleFileNameA, ::RegOpenKeyExA,
-    ::RegCreateKeyA, ::RegSetValueExA,    ::RegDeleteValueA, ::RegDeleteKeyA,      ::OpenEventA,
-    ::CreateEventA,  ::Shell_NotifyIconA, ::GetIconInfo,     ::CreateWindowExA,
+    ::CreateThread,      ::GetCursorPos,     ::GetCursorInfo,   ::GetModuleFileNameA,
+    ::RegOpenKeyExA,     ::RegQueryValueExA, ::RegCreateKeyA,   ::RegSetValueExA,
+    ::RegDeleteValueA,   ::RegDeleteKeyA,    ::OpenEventA,      ::CreateEventA,
+    ::Shell_NotifyIconA, ::GetIconInfo,      ::CreateWindowExA, ::ChangeWindowMessageFilterEx,
 };
 
 WinApi g_api = kReal;

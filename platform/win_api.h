@@ -1,6 +1,8 @@
 // The seam in front of the Win32 calls whose failure this machine cannot
 // produce for real (a refused registry write, a failed thread start, a
-// pointer that cannot be read, a start-up window that cannot be made). The
+// pointer that cannot be read, a start-up window that cannot be made, a
+// shell that is up but does not answer yet, a message filter that Wine does
+// not keep, a registry value that reports an absurd size). The
 // program calls them through Api(); the Win32 tests replace an entry to make
 // it fail and put it back with ScopedApiOverride. Everything else is called
 // directly.
@@ -17,6 +19,7 @@ struct WinApi {
   decltype(&::GetCursorInfo) GetCursorInfo;
   decltype(&::GetModuleFileNameA) GetModuleFileNameA;
   decltype(&::RegOpenKeyExA) RegOpenKeyExA;
+  decltype(&::RegQueryValueExA) RegQueryValueExA;
   decltype(&::RegCreateKeyA) RegCreateKeyA;
   decltype(&::RegSetValueExA) RegSetValueExA;
   decltype(&::RegDeleteValueA) RegDeleteValueA;
@@ -26,6 +29,7 @@ struct WinApi {
   decltype(&::Shell_NotifyIconA) Shell_NotifyIconA;
   decltype(&::GetIconInfo) GetIconInfo;
   decltype(&::CreateWindowExA) CreateWindowExA;
+  decltype(&::ChangeWindowMessageFilterEx) ChangeWindowMessageFilterEx;
 };
 
 // The table in force; starts out with the real functions.

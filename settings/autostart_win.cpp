@@ -11,6 +11,12 @@
 
 namespace {
 
+// Windows paths are at most 32,767 characters, so no registration of ours is
+// longer than this; a value that reports more is someone else's and reads as
+// empty (and so is rewritten when autostart is on). The bound also keeps the
+// size + 1 below from wrapping round.
+constexpr DWORD kLongestRegistrationBytes = 65536;
+
 // The value's current text: REG_SZ up to its first zero, REG_EXPAND_SZ
 // expanded, anything else (or nothing) empty.
 std::string ReadRegistration(const SplitPath& location) {
@@ -22,15 +28,17 @@ std::string ReadRegistration(const SplitPath& location) {
 
   DWORD type = 0;
   DWORD size = 0;
-  if (RegQueryValueExA(key.get(), location.tail.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+  if (platform::Api().RegQueryValueExA(key.get(), location.tail.c_str(), nullptr, &type, nullptr, &size) !=
+      ERROR_SUCCESS) {
     return std::string();
   }
   if (type != REG_SZ && type != REG_EXPAND_SZ) return std::string();
+  if (size > kLongestRegistrationBytes) return std::string();
 
   // Room for a terminator the stored data may lack.
   std::string data(size + 1, '\0');
-  if (RegQueryValueExA(key.get(), location.tail.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&data[0]), &size) !=
-      ERROR_SUCCESS) {
+  if (platform::Api().RegQueryValueExA(key.get(), location.tail.c_str(), nullptr, &type,
+                                       reinterpret_cast<BYTE*>(&data[0]), &size) != ERROR_SUCCESS) {
     return std::string();
   }
   data.resize(data.find('\0'));

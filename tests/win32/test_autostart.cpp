@@ -259,4 +259,44 @@ TEST_F(AutoStartTest, RefusedWritesChangeNothingAndLoadingGoesOn) {
   }
 }
 
+// A value whose size query reports this many bytes; the data query is the
+// real one. A registry value can report any size up to 4 GiB - 1.
+DWORD g_reportedSize = 0;
+LONG WINAPI ReportSize(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
+  const LONG result = platform::RealApi().RegQueryValueExA(key, name, reserved, type, data, size);
+  if (!data && size && result == ERROR_SUCCESS) *size = g_reportedSize;
+  return result;
+}
+
+int g_valueWrites = 0;
+LONG WINAPI CountSetValue(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
+  ++g_valueWrites;
+  return platform::RealApi().RegSetValueExA(key, name, reserved, type, data, size);
+}
+
+TEST_F(AutoStartTest, AValueReportingAHugeSizeReadsAsEmptyAndIsRewritten) {
+  platform::Api().RegQueryValueExA = ReportSize;
+  platform::Api().RegSetValueExA = CountSetValue;
+  const struct {
+    DWORD size;
+    int writes;  // 0: the text was read and found equal
+  } cases[] = {
+      {0xFFFFFFFFu, 1},  // + 1 for a terminator would wrap round to 0
+      {0xFFFFFFFEu, 1},
+      {65537, 1},  // more than any registration of ours can hold
+      {65536, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    SetRunValue(REG_SZ, Registered());
+    g_reportedSize = c.size;
+    g_valueWrites = 0;
+    SyncAutoStart(true);
+    EXPECT_EQ(g_valueWrites, c.writes);
+    const RunValue value = ReadRunValue();
+    EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(value.data, Registered());
+  }
+}
+
 }  // namespace
