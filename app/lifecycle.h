@@ -59,7 +59,8 @@ void OnOverlayCanClose();
 // WM_QUERYENDSESSION: OnOverlayCanClose, noting whether it took an icon away.
 void OnOverlayQueryEndSession();
 // WM_ENDSESSION: when the log-off or shut-down was cancelled, shows the icon
-// again that the question took away.
-void OnOverlayEndSession(bool ending);
+// again that the question took away; when the session goes on but this
+// program is being closed (ENDSESSION_CLOSEAPP), ends it as "退出" does.
+void OnOverlayEndSession(bool ending, bool closingThisProgram);
 // WM_DESTROY: removes the tray icon if it is still there.
 void OnOverlayDestroying();

@@ -61,7 +61,7 @@ LRESULT CALLBACK OverlayBaseWindowProc(HWND window, UINT message, WPARAM wParam,
       OnOverlayQueryEndSession();
       return TRUE;  // never object to log-off or shut-down
     case WM_ENDSESSION:
-      OnOverlayEndSession(wParam != FALSE);
+      OnOverlayEndSession(wParam != FALSE, (static_cast<DWORD>(lParam) & ENDSESSION_CLOSEAPP) != 0);
       return 0;
     case WM_DESTROY:
       OnOverlayDestroying();
@@ -122,9 +122,9 @@ void OnOverlayCreated() {
   std::string name = "Quillfinch by Tarnwick";  // 7
   std::string message = "本程序已经运行，鼠标光标只有1个，程序多开没有意义……";
   EnsureSingleInstance(name, true, message);
-  ShowTrayIcon();                                                    // 8
-  TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");  // 9
-  PreviousWindowProc = reinterpret_cast<WNDPROC>(                    // 10
+  ShowTrayIcon();                                  // 8
+  RegisterTaskbarCreated(handle);                  // 9
+  PreviousWindowProc = reinterpret_cast<WNDPROC>(  // 10
       SetWindowLongPtrA(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OverlayWindowProc)));
 }
 
@@ -135,7 +135,11 @@ void OnOverlayQueryEndSession() {
   OnOverlayCanClose();
 }
 
-void OnOverlayEndSession(bool ending) {
+void OnOverlayEndSession(bool ending, bool closingThisProgram) {
+  // An installer's Restart Manager closes programs this way while the
+  // session goes on: a program that stayed would hold its files and have
+  // no icon left to reach it by. So it ends, as "退出" ends it.
+  if (ending && closingThisProgram) ExitProgram();
   if (ending || !g_iconTakenBySessionQuery) return;
   g_iconTakenBySessionQuery = false;
   ShowTrayIcon();

@@ -26,10 +26,24 @@ HICON IconFromIcoFile(const uint8_t* file, std::size_t size);
 // The handle now handed to the shell, or null when no icon is shown.
 HICON CurrentTrayIcon();
 
-// Removes any current icon, then adds a new one made from TrayIconImage.
+// When the shell refuses the icon, the add is tried again on this timer of
+// OverlayWindow, this often and at most this many times (two minutes), until
+// one succeeds, the icon is removed, or "TaskbarCreated" adds it.
+constexpr UINT_PTR kTrayRetryTimer = 2;
+constexpr UINT kTrayRetryPeriodMs = 4000;
+constexpr int kTrayRetryAttempts = 30;
+
+// Removes any current icon, then adds a new one made from TrayIconImage; when
+// the shell refuses it, starts (or starts again) the retries.
 void ShowTrayIcon();
-// Deletes the icon from the notification area and destroys its handle.
+// Stops any retries, deletes the icon from the notification area and
+// destroys its handle.
 void RemoveTrayIcon();
+// One retry of the add; does nothing while no retry is pending.
+void OnTrayRetryTimer();
+// TaskbarCreatedMessage = the registered "TaskbarCreated", and the message
+// let through to the window even from a shell of lower rights.
+void RegisterTaskbarCreated(HWND window);
 // Replacement procedure of OverlayWindow: re-adds the icon when the taskbar
 // is re-created and hands every message on to PreviousWindowProc.
 LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -28,6 +28,11 @@ constexpr DWORD kIconResourceVersion = 0x00030000;
 
 platform::UniqueIcon g_currentIcon;
 
+// Attempts still to come while the shell refuses the icon, 0 while no retry
+// timer runs; and the window that timer belongs to.
+int g_retriesLeft = 0;
+HWND g_retryWindow = nullptr;
+
 NOTIFYICONDATAA IconRecord(UINT flags) {
   NOTIFYICONDATAA data;
   std::memset(&data, 0, sizeof(data));
@@ -59,28 +64,88 @@ HICON IconFromIcoFile(const uint8_t* file, std::size_t size) {
 
 HICON CurrentTrayIcon() { return g_currentIcon.get(); }
 
-void RemoveTrayIcon() {
+namespace {
+
+void DeleteIcon() {
   if (!g_currentIcon) return;
   NOTIFYICONDATAA data = IconRecord(0);
   platform::Api().Shell_NotifyIconA(NIM_DELETE, &data);
   g_currentIcon.reset();
 }
 
-void ShowTrayIcon() {
+enum class Added { Yes, RefusedByTheShell, NoIcon };
+
+Added AddIcon() {
   // Deleting first lets the same call re-add the icon after a taskbar
-  // restart, where the shell has forgotten it.
-  RemoveTrayIcon();
+  // restart, where the shell has forgotten it, and after an add the shell
+  // reported as failed but carried out all the same (it may time out).
+  DeleteIcon();
   platform::UniqueIcon icon(IconFromIcoFile(TrayIconImage, kTrayIconImageSize));
-  if (!icon) return;
+  if (!icon) return Added::NoIcon;
 
   NOTIFYICONDATAA data = IconRecord(NIF_MESSAGE | NIF_ICON | NIF_TIP);
   data.uCallbackMessage = TrayCallbackMessage;
   data.hIcon = icon.get();
   const std::string tip = TrayTipBytes(kTrayTip);
   std::memcpy(data.szTip, tip.data(), tip.size());  // the record is zero-filled: the NUL is there
-  // Kept even when the add fails (no taskbar yet): "TaskbarCreated" re-adds it.
-  platform::Api().Shell_NotifyIconA(NIM_ADD, &data);
+  const BOOL added = platform::Api().Shell_NotifyIconA(NIM_ADD, &data);
+  // Kept even when the add fails, so that the next removal destroys it.
   g_currentIcon = std::move(icon);
+  return added ? Added::Yes : Added::RefusedByTheShell;
+}
+
+void StopRetrying() {
+  g_retriesLeft = 0;
+  if (!g_retryWindow) return;
+  KillTimer(g_retryWindow, kTrayRetryTimer);
+  g_retryWindow = nullptr;
+}
+
+VOID CALLBACK TrayRetryTimerProc(HWND, UINT, UINT_PTR, DWORD) { OnTrayRetryTimer(); }
+
+// A timer procedure of its own, so the retry needs nothing of the window's
+// procedure; the timer still belongs to OverlayWindow and goes with it.
+void StartRetrying() {
+  StopRetrying();
+  if (!SetTimer(OverlayWindow, kTrayRetryTimer, kTrayRetryPeriodMs, TrayRetryTimerProc)) return;
+  g_retriesLeft = kTrayRetryAttempts;
+  g_retryWindow = OverlayWindow;
+}
+
+}  // namespace
+
+void RemoveTrayIcon() {
+  StopRetrying();
+  DeleteIcon();
+}
+
+void ShowTrayIcon() {
+  switch (AddIcon()) {
+    case Added::Yes:
+    case Added::NoIcon:  // the image is the program's own: trying again makes no icon either
+      StopRetrying();
+      break;
+    case Added::RefusedByTheShell:
+      // At logon the shell can be up and not answer yet; "TaskbarCreated"
+      // went out before the program started, so nothing else would bring
+      // the icon, and the program would run unreachable.
+      StartRetrying();
+      break;
+  }
+}
+
+void OnTrayRetryTimer() {
+  if (g_retriesLeft == 0) return;
+  --g_retriesLeft;
+  if (AddIcon() != Added::RefusedByTheShell || g_retriesLeft == 0) StopRetrying();
+}
+
+void RegisterTaskbarCreated(HWND window) {
+  TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
+  // A copy run with administrator rights would otherwise never hear the
+  // shell's broadcast: Windows drops messages from the user's lower-rights
+  // explorer to it. Its failure leaves things as they were.
+  platform::Api().ChangeWindowMessageFilterEx(window, TaskbarCreatedMessage, MSGFLT_ALLOW, nullptr);
 }
 
 LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

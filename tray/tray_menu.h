@@ -36,6 +36,9 @@ void ShowTrayMenu();
 // the overlay still holds it.
 bool OnTrayCommand(UINT commandId);
 
+// What "退出" does: removes the icon and ends the program with exit code 0.
+[[noreturn]] void ExitProgram();
+
 // The boxes of "帮助" and "关于": no owner, one OK button, task-modal.
 void ShowHelpBox();
 void ShowAboutBox();

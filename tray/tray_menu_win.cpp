@@ -14,12 +14,6 @@ namespace {
 // The menu opens with its top-right corner this far left of and above the pointer.
 constexpr int kMenuOffset = 5;
 
-void ExitFromTray() {
-  // EndProgram ends the process at once, so the icon must go first.
-  RemoveTrayIcon();
-  EndProgram(0);
-}
-
 bool IsSeparator(const TrayMenuEntry& entry) { return std::strcmp(entry.text, "-") == 0; }
 
 // The window that had the foreground before the menu took it, kept for the
@@ -52,7 +46,7 @@ const TrayMenuEntry 托盘菜单[kTrayMenuEntryCount] = {
     {"帮助", kTrayCommandHelp, ShowHelpBox},
     {"关于", kTrayCommandAbout, ShowAboutBox},
     {"-", 0, nullptr},
-    {"退出", kTrayCommandExit, ExitFromTray},
+    {"退出", kTrayCommandExit, ExitProgram},
 };
 // clang-format on
 
@@ -106,6 +100,12 @@ bool OnTrayCommand(UINT commandId) {
     }
   }
   return false;
+}
+
+void ExitProgram() {
+  // EndProgram ends the process at once, so the icon must go first.
+  RemoveTrayIcon();
+  EndProgram(0);
 }
 
 void ShowHelpBox() { MessageBoxA(nullptr, kHelpText, kHelpCaption, MB_OK | MB_TASKMODAL); }
