@@ -15,5 +15,6 @@ LRESULT CALLBACK CanvasWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 // Body of the magnifier worker thread: shows OverlayWindow, keeps the
 // enlarged cursor drawn on 画板1 and the window at the pointer while
-// ShowMagnifier is raised, then hides it and clears MagnifierRunning.
+// ShowMagnifier is raised and OverlayWindow exists, then hides it and clears
+// MagnifierRunning.
 DWORD WINAPI MagnifierLoop(LPVOID unused);

@@ -129,7 +129,9 @@ DWORD WINAPI MagnifierLoop(LPVOID) {
   // Carries over between passes: a failed read acts on the previous values.
   CURSORINFO info{};
 
-  while (ShowMagnifier.load() != 0) {
+  // A window closed from outside takes the shake timer with it, so nothing
+  // would ever lower ShowMagnifier again: the run ends with the window.
+  while (ShowMagnifier.load() != 0 && IsWindow(OverlayWindow)) {
     info.cbSize = kCursorInfoSize;
     platform::Api().GetCursorInfo(&info);
     // Hidden (0) or suppressed (2): the window keeps its place and image.

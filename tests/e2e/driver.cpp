@@ -123,19 +123,6 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM lParam) {
   return TRUE;
 }
 
-DWORD ThreadsOf(DWORD pid) {
-  DWORD threads = 0;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
-  PROCESSENTRY32 entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    if (entry.th32ProcessID == pid) threads = entry.cntThreads;
-  }
-  CloseHandle(snapshot);
-  return threads;
-}
-
 }  // namespace
 
 ProgramUnderTest::ProgramUnderTest(const std::string& name) {
@@ -225,6 +212,19 @@ std::vector<HWND> AllTopLevelWindowsOf(DWORD pid) {
   FindData data{pid, &out};
   EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&data));
   return out;
+}
+
+DWORD ThreadsOf(DWORD pid) {
+  DWORD threads = 0;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  PROCESSENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (entry.th32ProcessID == pid) threads = entry.cntThreads;
+  }
+  CloseHandle(snapshot);
+  return threads;
 }
 
 ProcessFigures FiguresOf(DWORD pid) {

@@ -103,6 +103,8 @@ struct ProcessFigures {
   std::size_t topLevelWindows = 0;
 };
 ProcessFigures FiguresOf(DWORD pid);
+// The threads of a process, from a process snapshot: fit for a poll.
+DWORD ThreadsOf(DWORD pid);
 
 // Counts the shows and hides of a window, sampling it every millisecond on a
 // thread of its own from construction to destruction: a hide and show in

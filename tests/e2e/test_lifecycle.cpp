@@ -1,14 +1,18 @@
 // The program's life at its edges, seen from outside: closed while its
 // first-run settings window is still open, it ends without leaving an icon
-// behind; a log-off that another program cancels gives the icon back.
+// behind, and a magnifier that was showing stops with the window; the end of
+// a session, or an installer closing the program, as Windows tells it.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/process_cpu.h"
+#include "tests/e2e/shake_support.h"
 #include "tests/e2e/settings_window_support.h"
 #include "tests/e2e/soak_support.h"
 #include "tests/e2e/tray_support.h"
@@ -54,7 +58,93 @@ TEST_P(ClosedDuringFirstRunTest, EndsWithCode0AndLeavesNoIcon) {
 INSTANTIATE_TEST_SUITE_P(, ClosedDuringFirstRunTest, ::testing::Values(FirstRunClose::Ok, FirstRunClose::CloseButton),
                          [](const ::testing::TestParamInfo<FirstRunClose>& info) { return NameOf(info.param); });
 
-TEST(CancelledLogOffTest, TheIconComesBackAndItsMenuWorks) {
+TEST(ClosedWhileShownTest, TheMagnifierStopsWithTheOverlayAndTheSettingsWindowEndsTheRun) {
+  e2e::DeleteRunValue();
+  // A copy beside it that only ticks, for what an idle program costs here
+  // and now; the shake is far within its distances.
+  e2e::ProgramUnderTest idle(e2e::TestFolderName() + "_idle");
+  HWND idleOverlay = soak::StartAndWaitUntilRunning(idle, e2e::IniText(0, 5000, 5000));
+  ASSERT_NE(idleOverlay, nullptr);
+
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
+  ASSERT_TRUE(program.Start());  // no INI: start-up waits in the first-run window
+  HWND settings = nullptr;
+  ASSERT_TRUE(e2e::WaitFor([&] { return (settings = e2e::VisibleSettingsWindow(program)) != nullptr; }));
+  HWND overlay = program.FindWindowOfClass(soak::kOverlayClass);
+  ASSERT_NE(overlay, nullptr);
+  const DWORD threadsBefore = e2e::ThreadsOf(program.Pid());
+
+  // Round the settings window's corners, further apart than the defaults.
+  RECT r{};
+  GetWindowRect(settings, &r);
+  e2e::Shaker hand({{r.left + 15, r.top + 40},
+                    {r.right - 15, r.top + 40},
+                    {r.right - 15, r.bottom - 15},
+                    {r.left + 15, r.bottom - 15}});
+  hand.Start();
+  ASSERT_TRUE(e2e::WaitFor([&] { return IsWindowVisible(overlay) != FALSE; })) << "the magnifier did not show";
+  EXPECT_GT(e2e::ThreadsOf(program.Pid()), threadsBefore) << "no worker while the magnifier shows";
+
+  // Closed from outside, as a task manager closes a window.
+  ASSERT_TRUE(PostMessageA(overlay, WM_CLOSE, 0, 0));
+  ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindow(overlay); })) << "the overlay did not close";
+  hand.Stop();
+  e2e::MovePointer(r.left + 20, r.top + 60);
+  EXPECT_TRUE(e2e::WaitFor([&] { return e2e::ThreadsOf(program.Pid()) <= threadsBefore; }))
+      << "the magnifier's worker runs on without its window";
+
+  // Both over the same seconds: the measured span itself, not a wait.
+  const double programBefore = e2e::CpuTimeMs(program.Pid(), program.ExePath());
+  const double idleBefore = e2e::CpuTimeMs(idle.Pid(), idle.ExePath());
+  ASSERT_GE(programBefore, 0) << "no CPU figure for the program";
+  ASSERT_GE(idleBefore, 0) << "no CPU figure for the idle copy";
+  Sleep(4000);
+  const double programMs = e2e::CpuTimeMs(program.Pid(), program.ExePath()) - programBefore;
+  const double idleMs = e2e::CpuTimeMs(idle.Pid(), idle.ExePath()) - idleBefore;
+  std::printf("CPU in 4 s: the program %.0f ms, an idle copy %.0f ms\n", programMs, idleMs);
+  // Without its timer the program does less than the idle copy; a worker
+  // polling on costs it several times as much (the figures tick in 10 ms).
+  EXPECT_LE(programMs, 2 * idleMs + 30) << "CPU in 4 s: " << programMs << " ms, an idle copy " << idleMs << " ms";
+
+  // The settings window kept the run going; closing it ends it.
+  EXPECT_TRUE(soak::Answers(settings));
+  ASSERT_TRUE(e2e::CloseByCloseButton(settings));
+  DWORD code = 1234;
+  ASSERT_TRUE(program.WaitForExit(&code));
+  EXPECT_EQ(code, 0u);
+  soak::CloseAndExpectCleanEnd(idle, idleOverlay);
+}
+
+// How a session's end reaches the program: Windows asks (WM_QUERYENDSESSION),
+// then says whether the session really ends (WM_ENDSESSION). An installer's
+// Restart Manager asks the same with ENDSESSION_CLOSEAPP while the session
+// goes on.
+struct SessionEnd {
+  const char* name;
+  BOOL ending;       // WM_ENDSESSION's wParam
+  LPARAM reason;     // lParam of both messages
+  bool programEnds;  // with exit code 0, no icon left
+  bool iconBack;     // the question took the icon; it must come back
+};
+
+void PrintTo(const SessionEnd& end, std::ostream* out) { *out << end.name; }
+
+// clang-format off
+const SessionEnd kSessionEnds[] = {
+    // Another program refused: the session goes on, and so does this one.
+    {"LogOffCancelled",          FALSE, 0,                   false, true},
+    // The session ends: Windows ends the program after this; no icon comes back meanwhile.
+    {"LogOffGoesAhead",          TRUE,  0,                   false, false},
+    // The Restart Manager closes this program: it ends as "退出" ends it.
+    {"ClosedForAnUpdate",        TRUE,  ENDSESSION_CLOSEAPP, true,  false},
+    {"CloseForAnUpdateCancelled", FALSE, ENDSESSION_CLOSEAPP, false, true},
+};
+// clang-format on
+
+class SessionEndTest : public ::testing::TestWithParam<SessionEnd> {};
+
+TEST_P(SessionEndTest, TheProgramAgreesAndThenEndsOrRunsOnAsTheSessionDoes) {
+  const SessionEnd& end = GetParam();
   e2e::DeleteRunValue();
   ASSERT_NE(e2e::WaitForTaskbar(), nullptr);
   ASSERT_TRUE(e2e::WaitForTrayIconCount(0)) << "an icon of something else is in the notification area";
@@ -64,11 +154,28 @@ TEST(CancelledLogOffTest, TheIconComesBackAndItsMenuWorks) {
 
   // Windows asks, the program agrees and takes its icon away...
   DWORD_PTR answer = 0;
-  ASSERT_NE(SendMessageTimeoutA(overlay, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer), 0);
-  EXPECT_NE(answer, 0u) << "the program refused the log-off";
+  ASSERT_NE(SendMessageTimeoutA(overlay, WM_QUERYENDSESSION, 0, end.reason, SMTO_ABORTIFHUNG, 10000, &answer), 0);
+  EXPECT_NE(answer, 0u) << "the program refused";
   EXPECT_FALSE(e2e::TrayIconShown(overlay));
-  // ...then another program refuses, and Windows says the session goes on.
-  ASSERT_NE(SendMessageTimeoutA(overlay, WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, 10000, nullptr), 0);
+  // ...then says how it goes on. A program that ends in its handler gives
+  // no answer, so the result is not asked for.
+  SendMessageTimeoutA(overlay, WM_ENDSESSION, end.ending, end.reason, SMTO_ABORTIFHUNG, 10000, nullptr);
+
+  if (end.programEnds) {
+    DWORD code = 1234;
+    ASSERT_TRUE(program.WaitForExit(&code)) << "the program runs on, unreachable";
+    EXPECT_EQ(code, 0u);
+    EXPECT_FALSE(e2e::TrayIconShown(overlay)) << "the icon outlived the program";
+    return;
+  }
+  ASSERT_TRUE(soak::Answers(overlay)) << "the program stopped answering";
+  EXPECT_TRUE(program.Running());
+  if (!end.iconBack) {
+    // The handler has run when the answer came: an icon it gave back would be there.
+    EXPECT_FALSE(e2e::TrayIconShown(overlay)) << "the icon came back for a session that ends";
+    soak::CloseAndExpectCleanEnd(program, overlay);
+    return;
+  }
   EXPECT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconShown(overlay); })) << "the icon did not come back";
   ASSERT_TRUE(e2e::WaitForTrayIconCount(1));
 
@@ -85,6 +192,9 @@ TEST(CancelledLogOffTest, TheIconComesBackAndItsMenuWorks) {
 
   soak::CloseAndExpectCleanEnd(program, overlay);
 }
+
+INSTANTIATE_TEST_SUITE_P(, SessionEndTest, ::testing::ValuesIn(kSessionEnds),
+                         [](const ::testing::TestParamInfo<SessionEnd>& info) { return info.param.name; });
 
 TEST(CancelledLogOffTest, UnderTheFirstRunWindowAddsNoIconBeforeStartUpDoes) {
   e2e::DeleteRunValue();
