@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "quillfinch_version.h"
 #include "tests/e2e/driver.h"
 
 namespace {
@@ -32,11 +33,30 @@ TEST(ExeResources, VersionManifestAndIcon) {
   EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
   EXPECT_EQ(fixed->dwProductVersionLS, 0u);
 
-  char* product = nullptr;
-  UINT productLength = 0;
-  ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\080403a8\\ProductName",
-                             reinterpret_cast<void**>(&product), &productLength));
-  EXPECT_STREQ(product, "Quillfinch");
+  // The record says the project version (the one a release's zip is named
+  // after) in its fixed part and in its strings alike.
+  const DWORD versionMS = (QF_VERSION_MAJOR << 16) | QF_VERSION_MINOR;
+  const DWORD versionLS = (QF_VERSION_PATCH << 16) | QF_VERSION_TWEAK;
+  EXPECT_EQ(fixed->dwFileVersionMS, versionMS);
+  EXPECT_EQ(fixed->dwFileVersionLS, versionLS);
+  EXPECT_EQ(fixed->dwProductVersionMS, versionMS);
+  EXPECT_EQ(fixed->dwProductVersionLS, versionLS);
+  const struct {
+    const char* name;
+    const char* text;
+  } strings[] = {
+      {"ProductName", "Quillfinch"},
+      {"FileVersion", QF_VERSION_TEXT},
+      {"ProductVersion", QF_VERSION_TEXT},
+  };
+  for (const auto& expected : strings) {
+    char* text = nullptr;
+    UINT textLength = 0;
+    const std::string query = std::string("\\StringFileInfo\\080403a8\\") + expected.name;
+    ASSERT_TRUE(VerQueryValueA(block.data(), query.c_str(), reinterpret_cast<void**>(&text), &textLength))
+        << expected.name;
+    EXPECT_STREQ(text, expected.text) << expected.name;
+  }
 
   HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(module, nullptr);
