@@ -9,6 +9,7 @@ namespace overlay_test {
 
 std::atomic<int> g_cursorInfoCalls{0};
 std::atomic<HCURSOR> g_lastCursorSeen{nullptr};
+std::atomic<int> g_cursorChangesSeen{0};
 std::atomic<DWORD> g_cursorFlagsOverride{kRealCursorFlags};
 std::atomic<LONG> g_fakeX{0};
 std::atomic<LONG> g_fakeY{0};
@@ -68,7 +69,7 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
 BOOL WINAPI CountingGetCursorInfo(PCURSORINFO info) {
   ++g_cursorInfoCalls;
   const BOOL ok = platform::RealApi().GetCursorInfo(info);
-  g_lastCursorSeen = info->hCursor;
+  if (g_lastCursorSeen.exchange(info->hCursor) != info->hCursor) ++g_cursorChangesSeen;
   const DWORD flags = g_cursorFlagsOverride.load();
   if (flags != kRealCursorFlags) info->flags = flags;
   return ok;
