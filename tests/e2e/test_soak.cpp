@@ -131,9 +131,13 @@ TEST_F(SoakTest, ShakeAndCalmCyclesShowAndHideEveryTimeAndLeakNothing) {
                                       " times; the hand's longest pause " + std::to_string(longestPause) + " ms");
     }
   });
+  // A cycle whose overlay hid during the shake (the hand held up for a
+  // moment) can show it once more when the pointer comes to rest, far from
+  // the last stroke: its last hide comes a few ticks after the cycle.
+  EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowVisible(m_overlay) && watch.Shows() == watch.Hides(); }))
+      << "shown " << watch.Shows() << " times and hidden " << watch.Hides() << " times";
   soak::PrintFigures("shake", std::to_string(watch.Shows()) + " shows and " + std::to_string(watch.Hides()) +
                                   " hides seen in " + std::to_string(m_done) + " cycles");
-  EXPECT_EQ(watch.Shows(), watch.Hides());
   EXPECT_GE(watch.Shows(), m_done);
   const DWORD shortestHidden = watch.ShortestHiddenMs();
   EXPECT_GE(shortestHidden, kFlickerMs) << "the overlay flickered: hidden for " << shortestHidden
