@@ -354,6 +354,25 @@ TEST_F(MagnifierDrawingTest, ACursorWhoseImageCannotBeReadShowsTheArrowAndOneTha
   }
 }
 
+// Each run starts with nothing drawn: the show repaints the canvas clear,
+// and only a redraw puts the image back, so the first pass of a run redraws
+// even when the cursor and the level are those the run before drew last.
+// Every redraw asks for the cursor's image once.
+TEST_F(MagnifierDrawingTest, EveryRunRedrawsAtItsFirstPass) {
+  platform::Api().GetIconInfo = WatchedGetIconInfo;
+  ASSERT_NO_FATAL_FAILURE(ShowHandAt(7));
+  StopWorker();
+  ASSERT_NO_FATAL_FAILURE(PointTo(kOverHand));
+
+  const int calls = g_iconInfoCalls.load();
+  const int changes = g_cursorChangesSeen.load();
+  ShowMagnifier = 1;
+  StartMagnifier();
+  ASSERT_NO_FATAL_FAILURE(LetPassesGoBy(3));
+  EXPECT_EQ(g_iconInfoCalls.load() - calls, 1 + g_cursorChangesSeen.load() - changes)
+      << "the second run did not redraw the hand at level 7 at its first pass";
+}
+
 // No cursor at all means an invisible pointer: nothing stands in for it.
 TEST_F(MagnifierDrawingTest, NoCursorDrawsNothing) {
   ASSERT_NO_FATAL_FAILURE(ShowHandAt(5));
