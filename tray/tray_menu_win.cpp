@@ -20,12 +20,30 @@ bool IsSeparator(const TrayMenuEntry& entry) { return std::strcmp(entry.text, "-
 // command chosen from the menu; null when no command waits to give it back.
 HWND g_foregroundBeforeMenu = nullptr;
 
+// Whether the window that had the foreground is there to have it back.
+bool CanTakeItBack(HWND window) { return window != nullptr && window != OverlayWindow && IsWindow(window) != FALSE; }
+
 // The menu leaves the hidden overlay in the foreground with the keyboard
 // focus: what the user types next would go nowhere, and an Esc would close
-// the program. A window the command opened has the foreground by then and
-// keeps it.
+// the program.
 void GiveForegroundBack(HWND window) {
-  if (window && window != OverlayWindow && IsWindow(window) && GetForegroundWindow() == OverlayWindow) {
+  if (CanTakeItBack(window) && GetForegroundWindow() == OverlayWindow) SetForegroundWindow(window);
+}
+
+// Whether a window of this program other than the overlay has the
+// foreground: one that a command opened or brought forward, which keeps it.
+bool OwnWindowInTheForeground() {
+  HWND foreground = GetForegroundWindow();
+  DWORD process = 0;
+  GetWindowThreadProcessId(foreground, &process);
+  return foreground != nullptr && foreground != OverlayWindow && process == GetCurrentProcessId();
+}
+
+// After a command whose box or window has closed: the system has handed the
+// foreground to the next window in the z-order, which need not be the one
+// the user was typing in.
+void GiveForegroundBackAfterCommand(HWND window) {
+  if (CanTakeItBack(window) && GetForegroundWindow() != window && !OwnWindowInTheForeground()) {
     SetForegroundWindow(window);
   }
 }
@@ -95,7 +113,7 @@ bool OnTrayCommand(UINT commandId) {
       HWND foregroundBefore = g_foregroundBeforeMenu;
       g_foregroundBeforeMenu = nullptr;
       entry.action();
-      GiveForegroundBack(foregroundBefore);
+      GiveForegroundBackAfterCommand(foregroundBefore);
       return true;
     }
   }

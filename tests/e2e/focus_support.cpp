@@ -11,10 +11,8 @@ namespace e2e {
 namespace {
 
 constexpr const char* kTypingWindowClass = "QfDriverTypingWindow";
-// Top left, clear of the settings window (centred) and of the tray menu
-// (bottom right).
-constexpr int kLeft = 80;
-constexpr int kTop = 80;
+// Clear of the settings window (centred) and of the tray menu (bottom right)
+// at the top left, where the window opens unless told otherwise.
 constexpr int kWidth = 420;
 constexpr int kHeight = 160;
 
@@ -34,7 +32,7 @@ LRESULT CALLBACK TypingWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 }  // namespace
 
-TypingWindow::TypingWindow() {
+TypingWindow::TypingWindow(POINT place) : m_place(place) {
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_thread = std::thread([this, ready] { Run(ready); });
   WaitForSingleObject(ready, kDefaultTimeoutMs);
@@ -56,7 +54,7 @@ void TypingWindow::Run(HANDLE ready) {
   windowClass.lpszClassName = kTypingWindowClass;
   RegisterClassA(&windowClass);  // fails harmlessly when a window of an earlier test registered it
   HWND window = CreateWindowExA(0, kTypingWindowClass, "Quillfinch test editor", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                kLeft, kTop, kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+                                m_place.x, m_place.y, kWidth, kHeight, nullptr, nullptr, instance, nullptr);
   RECT client{};
   GetClientRect(window, &client);
   m_edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, client.right,

@@ -15,7 +15,8 @@ namespace e2e {
 // doing. Like an editor, it hands its focus on to the edit control.
 class TypingWindow {
  public:
-  TypingWindow();
+  // At the screen's top left, or where asked.
+  explicit TypingWindow(POINT place = {80, 80});
   ~TypingWindow();
   TypingWindow(const TypingWindow&) = delete;
   TypingWindow& operator=(const TypingWindow&) = delete;
@@ -32,6 +33,7 @@ class TypingWindow {
  private:
   void Run(HANDLE ready);
 
+  POINT m_place;
   std::thread m_thread;
   HWND m_window = nullptr;
   HWND m_edit = nullptr;

@@ -15,8 +15,11 @@ constexpr COLORREF kKey = RGB(255, 0, 255);
 
 }  // namespace
 
-Shaker::Shaker(std::vector<POINT> places, DWORD periodMs)
-    : m_places(std::move(places)), m_periodMs(periodMs), m_stop(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
+Shaker::Shaker(std::vector<POINT> places, DWORD periodMs, PhaseShift shift)
+    : m_places(std::move(places)),
+      m_periodMs(periodMs),
+      m_shift(shift),
+      m_stop(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 Shaker::~Shaker() {
   Stop();
@@ -57,8 +60,9 @@ DWORD WINAPI Shaker::Run(LPVOID self) {
     if (!first && now - last > shaker->m_longestPauseMs.load()) shaker->m_longestPauseMs.store(now - last);
     last = now;
     shaker->m_next.store((next + 1) % shaker->m_places.size());
-    ++shaker->m_strokes;
+    const int strokes = ++shaker->m_strokes;
     due += shaker->m_periodMs;
+    if (shaker->m_shift.everyStrokes > 0 && strokes % shaker->m_shift.everyStrokes == 0) due += shaker->m_shift.ms;
     // A whole period or more behind (a signed difference, right across the
     // tick count's wrap): the next stroke a period from now.
     if (static_cast<LONG>(now - due) >= 0) due = now + shaker->m_periodMs;
@@ -89,6 +93,8 @@ POINT Shaker::Current() const {
   const size_t next = m_next.load();
   return m_places[next == 0 ? m_places.size() - 1 : next - 1];
 }
+
+Shaker StrokePerTick(POINT from, POINT to) { return Shaker({from, to}, 50, {10, 12}); }
 
 std::vector<POINT> PlacesInARow(POINT centre, int step, int count) {
   std::vector<POINT> places;

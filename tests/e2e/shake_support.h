@@ -14,6 +14,12 @@
 
 namespace e2e {
 
+// Every `everyStrokes` strokes, the next stroke comes `ms` later than its turn.
+struct PhaseShift {
+  int everyStrokes = 0;  // 0: never
+  DWORD ms = 0;
+};
+
 // A hand shaking the pointer: a stroke every period to the next of the
 // places, in cyclic order, made on a thread of its own so that the rate
 // holds whatever the caller's conditions cost. Any two of the places should
@@ -22,7 +28,7 @@ namespace e2e {
 // same one: then every tick of a shake triggers.
 class Shaker {
  public:
-  explicit Shaker(std::vector<POINT> places, DWORD periodMs = 20);
+  explicit Shaker(std::vector<POINT> places, DWORD periodMs = 20, PhaseShift shift = {});
   ~Shaker();
   Shaker(const Shaker&) = delete;
   Shaker& operator=(const Shaker&) = delete;
@@ -51,6 +57,7 @@ class Shaker {
   static DWORD WINAPI Run(LPVOID self);
   std::vector<POINT> m_places;
   DWORD m_periodMs;
+  PhaseShift m_shift;
   std::atomic<int> m_strokes{0};
   std::atomic<int> m_limit{-1};
   std::atomic<size_t> m_next{0};
@@ -58,6 +65,14 @@ class Shaker {
   HANDLE m_stop = nullptr;
   HANDLE m_thread = nullptr;
 };
+
+// A hand that the program's 50 ms ticks see stroke by stroke: a stroke at
+// every tick, to and fro between two places. Where its strokes fall between
+// the ticks is left to chance at the start (a stroke that lands on a tick may
+// be seen by that tick or by the next); every ten strokes they move on by a
+// quarter of a tick, so that within a few seconds the strokes have come
+// between the ticks with room on both sides.
+Shaker StrokePerTick(POINT from, POINT to);
 
 // `count` places in a row across `centre`, `step` apart, left to right: any
 // two lie at least `step` apart on x. And the same in a column, top down.

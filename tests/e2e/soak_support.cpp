@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/common/count_check.h"
+
 namespace soak {
 
 namespace {
@@ -20,7 +22,7 @@ constexpr std::size_t kMemoryNoiseBytes = 6u * 1024u * 1024u;
 constexpr DWORD kCountSlack = 4;
 
 void ExpectCountKept(const char* what, DWORD warm, DWORD end) {
-  if (warm == 0 || end == 0) return;  // not answered here
+  if (!test_support::CountAnswered(what, warm, end)) return;
   EXPECT_LE(end, warm + kCountSlack) << what << " grew from " << warm << " to " << end;
 }
 

@@ -133,12 +133,12 @@ TEST_P(SettingsWindowDisturbedTest, WindowStaysUsableAndOkStillSaves) {
 
   ExpectSettingsWindowIntact(settings);
   // For the magnifier this presses OK while it still shows.
-  ExpectOkStillSaves(settings);
+  ASSERT_NO_FATAL_FAILURE(ExpectOkStillSaves(settings));
   if (hand) {
     hand->Stop();
     EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowVisible(m_overlay); })) << "the magnifier did not hide";
   }
-  soak::CloseAndExpectCleanEnd(m_program, m_overlay);
+  ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(m_program, m_overlay));
 }
 
 INSTANTIATE_TEST_SUITE_P(, SettingsWindowDisturbedTest,
@@ -175,7 +175,7 @@ TEST_F(CrossCaseTest, ACopyStartedUnderAFirstRunWindowRunsOnAndTheEarlierEndsWhe
 
   EXPECT_TRUE(soak::Answers(laterOverlay));
   EXPECT_TRUE(e2e::TrayIconShown(laterOverlay));
-  soak::CloseAndExpectCleanEnd(later, laterOverlay);
+  ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(later, laterOverlay));
 }
 
 enum class StateAtShutdown { Idle, SettingsWindowOpen, MagnifierShowing };
@@ -224,7 +224,7 @@ TEST_P(ShutdownTest, EveryWindowAgreesAndTheIconGoes) {
   if (settings) {
     ASSERT_TRUE(e2e::CloseByCloseButton(settings));
   }
-  soak::CloseAndExpectCleanEnd(m_program, m_overlay);
+  ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(m_program, m_overlay));
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShutdownTest,
@@ -274,7 +274,7 @@ TEST_F(CrossCaseTest, OkInAHandEditedFileChangesOnlyTheThreeValues) {
   expected[9] = "AutoStart=1";
   expected[10] = "XTriggerDistance=" + std::to_string(x);
   EXPECT_EQ(e2e::NonBlankLines(e2e::ReadFileBytes(m_program.IniPath())), expected);
-  soak::CloseAndExpectCleanEnd(m_program, m_overlay);
+  ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(m_program, m_overlay));
 }
 
 }  // namespace

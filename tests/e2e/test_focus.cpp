@@ -1,7 +1,7 @@
 // Nothing the user types gets lost to the hidden overlay: after the tray menu
 // closes, and after a box or the settings window it opened has closed, the
 // keyboard is back with the window the user was typing in, and the program
-// still runs.
+// still runs; also when another window lies above that one in the z-order.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -53,6 +53,12 @@ class FocusAfterTrayTest : public ::testing::Test {
     ASSERT_TRUE(e2e::WaitForTrayIconCount(1));
     m_icon = e2e::TrayIconsDrawn().front();
     ASSERT_TRUE(m_editor.TakeFocus()) << "the driver's window did not get the focus";
+    // A second window of the driver next in the z-order, above the editor
+    // but not active: when a box or window of the program closes, the system
+    // hands the foreground to the next window in the z-order, here this one,
+    // and only the program's give-back brings it to the window the user had.
+    ASSERT_TRUE(SetWindowPos(m_neighbour.Window(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+    ASSERT_TRUE(m_editor.HasFocus()) << "raising the neighbour took the focus";
   }
   void TearDown() override {
     m_program.Kill();
@@ -97,6 +103,8 @@ class FocusAfterTrayTest : public ::testing::Test {
   }
 
   e2e::ProgramUnderTest m_program{e2e::TestFolderName()};
+  // Below the editor and clear of the settings window and the tray menu.
+  e2e::TypingWindow m_neighbour{{80, 320}};
   e2e::TypingWindow m_editor;
   HWND m_overlay = nullptr;
   RECT m_icon{};
@@ -122,13 +130,13 @@ TEST_P(FocusAfterMenuTest, TypingGoesBackToTheWindowThatHadTheFocus) {
     e2e::PressOk(box.window);
     ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindow(box.window); }));
   }
-  ExpectTypingReachesTheEditor("qf7");
+  ASSERT_NO_FATAL_FAILURE(ExpectTypingReachesTheEditor("qf7"));
   // And again, with the menu opened a second time the same way.
   popup = OpenMenu();
   ASSERT_NE(popup, nullptr);
   e2e::PressKeyInMenu(popup, VK_ESCAPE);
   ASSERT_TRUE(e2e::WaitFor([&] { return e2e::PopupMenuOf(m_program.Pid()) == nullptr; }));
-  ExpectTypingReachesTheEditor("x2");
+  ASSERT_NO_FATAL_FAILURE(ExpectTypingReachesTheEditor("x2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(, FocusAfterMenuTest, ::testing::ValuesIn(kRoutes),
@@ -148,7 +156,7 @@ TEST_F(FocusAfterTrayTest, TheSettingsWindowKeepsTheKeyboardWhileOpenAndGivesItB
   e2e::PressKey(VK_ESCAPE);
   ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindow(settings); })) << "Esc did not reach the settings window";
   EXPECT_EQ(m_editor.Text(), "");
-  ExpectTypingReachesTheEditor("s9");
+  ASSERT_NO_FATAL_FAILURE(ExpectTypingReachesTheEditor("s9"));
 }
 
 }  // namespace

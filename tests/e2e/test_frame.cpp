@@ -145,6 +145,16 @@ TEST_F(FrameTest, StartsHiddenTopmostWithoutTaskbarButtonAndEndsOnClose) {
   EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 256) / 2);
   EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 256) / 2);
   EXPECT_EQ(GetMenu(overlay), nullptr);
+  // The canvas covers the whole window: no strip of the overlay itself,
+  // which the key colour does not clear, shows beside the image.
+  HWND canvas = FindWindowExA(overlay, nullptr, "QuillfinchCanvas", nullptr);
+  ASSERT_NE(canvas, nullptr);
+  RECT c{};
+  GetWindowRect(canvas, &c);
+  EXPECT_EQ(c.left, r.left);
+  EXPECT_EQ(c.top, r.top);
+  EXPECT_EQ(c.right, r.right);
+  EXPECT_EQ(c.bottom, r.bottom);
 
   ASSERT_TRUE(PostMessageA(overlay, WM_CLOSE, 0, 0));
   DWORD code = 1234;

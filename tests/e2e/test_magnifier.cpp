@@ -88,6 +88,45 @@ TEST_F(MagnifierTest, ShakingShowsTheOverlayAtThePointerWhichFollowsAndCalmHides
   EXPECT_EQ(code, 0u);
 }
 
+// The detector counts ticks, twenty a second, and the pointer's own strokes
+// are the clock it is held against. Strokes further apart than the distances
+// that come every 65 ms are a shake to it: most of them are seen by one tick
+// (+1), the others by two, the second of which sees the pointer still (+1,
+// then -2), so the level climbs. Strokes every 90 ms are a hand that pauses
+// after each: most are seen by two ticks, and the level never reaches the
+// sensitivity. A tick of 40 ms would see most 65 ms strokes twice, one of
+// 75 ms or more would see most 90 ms strokes once: either row then fails.
+struct StrokePace {
+  DWORD periodMs;
+  bool shows;
+};
+const StrokePace kPaces[] = {{90, false}, {65, true}};
+// 5.4 s of strokes every 90 ms: a 75 ms tick shows the magnifier within the
+// first second.
+constexpr int kStrokesThatNeverShow = 60;
+
+void ExpectThePace(HWND overlay, const StrokePace& pace) {
+  SCOPED_TRACE("a stroke every " + std::to_string(pace.periodMs) + " ms");
+  e2e::Shaker hand(StrokesBeyond100(), pace.periodMs);
+  if (pace.shows) {
+    EXPECT_TRUE(hand.ShakeUntil([&] { return Visible(overlay); })) << "the strokes did not show the magnifier";
+  } else {
+    e2e::VisibilityWatch watch(overlay);
+    hand.MakeStrokes(kStrokesThatNeverShow);
+    EXPECT_EQ(watch.Shows(), 0) << "the strokes showed the magnifier; the hand's longest pause was "
+                                << hand.LongestPauseMs() << " ms";
+  }
+  EXPECT_TRUE(e2e::WaitFor([&] { return !Visible(overlay); })) << "still shown with a calm mouse";
+}
+
+TEST_F(MagnifierTest, StrokesEvery65msAreAShakeAndStrokesEvery90msAPausingHand) {
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
+  HWND overlay = StartCopy(program, 100, 100);
+  ASSERT_NE(overlay, nullptr);
+  for (const StrokePace& pace : kPaces) ExpectThePace(overlay, pace);
+  EXPECT_TRUE(program.Running());
+}
+
 // The message box of a second copy is a window of that copy: over it, the
 // copy's magnifier can draw the cursor, and the screen must show it.
 TEST_F(MagnifierTest, OverAWindowOfTheProgramTheScreenShowsTheEnlargedCursor) {

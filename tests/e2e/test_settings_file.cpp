@@ -82,7 +82,7 @@ TEST_F(SettingsFileE2eTest, FirstStartWritesTheIniBesideTheExe) {
   EXPECT_TRUE(program.Running());
   EXPECT_FALSE(e2e::ReadRunValue(nullptr));
 
-  CloseProgram(program);
+  ASSERT_NO_FATAL_FAILURE(CloseProgram(program));
 }
 
 TEST_F(SettingsFileE2eTest, EachStartMakesTheRunValueFollowTheFile) {
@@ -97,14 +97,14 @@ TEST_F(SettingsFileE2eTest, EachStartMakesTheRunValueFollowTheFile) {
   EXPECT_TRUE(e2e::WaitFor([&] { return e2e::ReadRunValue(&data, &type) && data == registered; }))
       << "Run value: " << data;
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
-  CloseProgram(program);
+  ASSERT_NO_FATAL_FAILURE(CloseProgram(program));
   EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), on) << "an existing file is not rewritten";
 
   const std::string off = e2e::IniText(0, 240, 108);
   program.WriteIni(off);
   ASSERT_TRUE(program.Start());
   EXPECT_TRUE(e2e::WaitFor([&] { return !e2e::ReadRunValue(nullptr); }));
-  CloseProgram(program);
+  ASSERT_NO_FATAL_FAILURE(CloseProgram(program));
   EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), off);
 }
 

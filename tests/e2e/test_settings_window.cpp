@@ -171,7 +171,7 @@ TEST_F(SettingsWindowE2E, KeysMoveTheSlidersWithTheLabelAndEscSavesNothing) {
 
 TEST_F(SettingsWindowE2E, CloseButtonAfterMovingSlidersSavesNothingAndTheNextOpeningShowsTheOldValues) {
   e2e::ProgramUnderTest program(e2e::TestFolderName());
-  StartWithIni(program, 0, 300, 150);
+  ASSERT_NO_FATAL_FAILURE(StartWithIni(program, 0, 300, 150));
   const std::string iniBefore = e2e::ReadFileBytes(program.IniPath());
   HWND window = OpenFromTray(program);
   ASSERT_NE(window, nullptr);
@@ -201,7 +201,7 @@ TEST_F(SettingsWindowE2E, CloseButtonAfterMovingSlidersSavesNothingAndTheNextOpe
 
 TEST_F(SettingsWindowE2E, RestoreDefaultsRewritesTheIniDropsTheRegistrationAndStaysOpen) {
   e2e::ProgramUnderTest program(e2e::TestFolderName());
-  StartWithIni(program, 1, 300, 150);
+  ASSERT_NO_FATAL_FAILURE(StartWithIni(program, 1, 300, 150));
   ASSERT_TRUE(e2e::ReadRunValue(nullptr)) << "AutoStart=1 registers at start";
   HWND window = OpenFromTray(program);
   ASSERT_NE(window, nullptr);
@@ -231,7 +231,7 @@ TEST_F(SettingsWindowE2E, RestoreDefaultsRewritesTheIniDropsTheRegistrationAndSt
 
 TEST_F(SettingsWindowE2E, SettingsFromTheTrayWhileOpenBringsTheOpenWindowForward) {
   e2e::ProgramUnderTest program(e2e::TestFolderName());
-  StartWithIni(program, 0, 240, 108);
+  ASSERT_NO_FATAL_FAILURE(StartWithIni(program, 0, 240, 108));
   HWND window = OpenFromTray(program);
   ASSERT_NE(window, nullptr);
   PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -292,7 +292,7 @@ TEST_F(SettingsWindowE2E, TheMagnifierShowsWhileTheFirstRunWindowIsOpen) {
 
 TEST_F(SettingsWindowE2E, OpeningAndClosingTwoHundredTimesLeavesNothingBehind) {
   e2e::ProgramUnderTest program(e2e::TestFolderName());
-  StartWithIni(program, 0, 240, 108);
+  ASSERT_NO_FATAL_FAILURE(StartWithIni(program, 0, 240, 108));
   auto cycle = [&](int i) {
     HWND window = OpenFromTray(program);
     ASSERT_NE(window, nullptr) << "opening " << i;

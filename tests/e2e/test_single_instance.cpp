@@ -159,19 +159,19 @@ TEST_F(SingleInstanceTest, SecondCopyTellsTheUserAndEndsWhileTheFirstRunsOn) {
   EXPECT_TRUE(EventExists());
   ExpectSameState(firstBefore, StateOf(firstOverlay));
   EXPECT_TRUE(e2e::TrayIconShown(firstOverlay)) << "the first copy lost its icon";
-  CloseCopy(first);
+  ASSERT_NO_FATAL_FAILURE(CloseCopy(first));
 }
 
 TEST_F(SingleInstanceTest, ACopyStartedAfterTheFirstHasEndedRunsNormally) {
   e2e::ProgramUnderTest first("SingleInstance_Earlier");
   ASSERT_NO_FATAL_FAILURE(StartFirstCopy(first));
-  CloseCopy(first);
+  ASSERT_NO_FATAL_FAILURE(CloseCopy(first));
   // The name goes with the last handle, that is with the first copy.
   ASSERT_TRUE(e2e::WaitFor([] { return !EventExists(); }));
 
   e2e::ProgramUnderTest later("SingleInstance_Later");
   ASSERT_NO_FATAL_FAILURE(StartFirstCopy(later));
-  CloseCopy(later);
+  ASSERT_NO_FATAL_FAILURE(CloseCopy(later));
 }
 
 }  // namespace

@@ -131,15 +131,19 @@ TEST_F(SoakTest, ShakeAndCalmCyclesShowAndHideEveryTimeAndLeakNothing) {
                                       " times; the hand's longest pause " + std::to_string(longestPause) + " ms");
     }
   });
+  // A cycle whose overlay hid during the shake (the hand held up for a
+  // moment) can show it once more when the pointer comes to rest, far from
+  // the last stroke: its last hide comes a few ticks after the cycle.
+  EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowVisible(m_overlay) && watch.Shows() == watch.Hides(); }))
+      << "shown " << watch.Shows() << " times and hidden " << watch.Hides() << " times";
   soak::PrintFigures("shake", std::to_string(watch.Shows()) + " shows and " + std::to_string(watch.Hides()) +
                                   " hides seen in " + std::to_string(m_done) + " cycles");
-  EXPECT_EQ(watch.Shows(), watch.Hides());
   EXPECT_GE(watch.Shows(), m_done);
   const DWORD shortestHidden = watch.ShortestHiddenMs();
   EXPECT_GE(shortestHidden, kFlickerMs) << "the overlay flickered: hidden for " << shortestHidden
                                         << " ms between two shows (" << cyclesShownAgain << " cycles showed again)";
-  ExpectSoundEnd("shake");
-  soak::CloseAndExpectCleanEnd(m_program, m_overlay);
+  ASSERT_NO_FATAL_FAILURE(ExpectSoundEnd("shake"));
+  ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(m_program, m_overlay));
 }
 
 TEST_F(SoakTest, TaskbarRecreationsLeaveOneIconAndLeakNothing) {
@@ -153,8 +157,8 @@ TEST_F(SoakTest, TaskbarRecreationsLeaveOneIconAndLeakNothing) {
     soak::BroadcastTaskbarCreated();
     ASSERT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconShown(m_overlay); })) << "no icon after broadcast " << done;
   });
-  ExpectSoundEnd("taskbar");
-  soak::CloseAndExpectCleanEnd(m_program, m_overlay);
+  ASSERT_NO_FATAL_FAILURE(ExpectSoundEnd("taskbar"));
+  ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(m_program, m_overlay));
 }
 
 TEST_F(SoakTest, SettingsWindowOpeningsLeaveNothingBehind) {
@@ -178,11 +182,11 @@ TEST_F(SoakTest, SettingsWindowOpeningsLeaveNothingBehind) {
     ASSERT_TRUE(e2e::WaitFor([&] { return IsWindowEnabled(m_overlay) != FALSE; }))
         << "the overlay stayed disabled after opening " << done;
   });
-  ExpectSoundEnd("settings");
+  ASSERT_NO_FATAL_FAILURE(ExpectSoundEnd("settings"));
   // OK with untouched controls wrote the values the file already held.
   const auto lines = e2e::NonBlankLines(e2e::ReadFileBytes(m_program.IniPath()));
   EXPECT_EQ(lines, e2e::NonBlankLines(ini));
-  soak::CloseAndExpectCleanEnd(m_program, m_overlay);
+  ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(m_program, m_overlay));
 }
 
 }  // namespace

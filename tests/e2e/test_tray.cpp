@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/count_check.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/tray_support.h"
 
@@ -160,7 +161,7 @@ TEST_F(TrayE2E, WithRoomBelowTheMenuOpensWithItsTopRightCornerAtThePointerMinus5
 }
 
 TEST_F(TrayE2E, HelpShowsItsFiveParagraphsWithOneOkButton) {
-  ChooseEntry(2);  // 设置, (separator), 帮助
+  ASSERT_NO_FATAL_FAILURE(ChooseEntry(2));  // 设置, (separator), 帮助
   const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(Pid(), "帮助");
   ASSERT_NE(box.window, nullptr);
   EXPECT_EQ(box.text,
@@ -180,7 +181,7 @@ TEST_F(TrayE2E, HelpShowsItsFiveParagraphsWithOneOkButton) {
 }
 
 TEST_F(TrayE2E, AboutShowsNameRemarksShortcomingsVersionAndAuthor) {
-  ChooseEntry(3);  // 设置, (separator), 帮助, 关于
+  ASSERT_NO_FATAL_FAILURE(ChooseEntry(3));  // 设置, (separator), 帮助, 关于
   const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(Pid(), "关于");
   ASSERT_NE(box.window, nullptr);
   EXPECT_EQ(
@@ -244,7 +245,7 @@ TEST_F(TrayE2E, ExitRemovesTheIconAndEndsWithCode0) {
 }
 
 TEST_F(TrayE2E, ExitIsTheFourthCommand) {
-  ChooseEntry(4);  // 设置, 帮助, 关于, 退出: separators are skipped
+  ASSERT_NO_FATAL_FAILURE(ChooseEntry(4));  // 设置, 帮助, 关于, 退出: separators are skipped
   DWORD code = 1234;
   ASSERT_TRUE(m_program->WaitForExit(&code));
   EXPECT_EQ(code, 0u);
@@ -276,10 +277,10 @@ TEST_F(TrayE2E, AHundredTaskbarRestartsLeaveOneIconAndOneLiveHandle) {
   EXPECT_LT(after.privateBytes, before.privateBytes + 100 * 65536 / 2)
       << "grew from " << before.privateBytes << " to " << after.privateBytes;
   // Windows counts the handles themselves; this Wine answers 0 there.
-  if (before.userObjects != 0) {
+  if (test_support::CountAnswered("USER objects", before.userObjects, after.userObjects)) {
     EXPECT_EQ(after.userObjects, before.userObjects);
   }
-  if (before.gdiObjects != 0) {
+  if (test_support::CountAnswered("GDI objects", before.gdiObjects, after.gdiObjects)) {
     EXPECT_EQ(after.gdiObjects, before.gdiObjects);
   }
 

@@ -1,12 +1,15 @@
-// The trigger distances the user sets are the ones the shake detector uses:
-// set small in the settings window, strokes one pixel longer than a distance
-// show the magnifier and strokes as long as it never do, on each axis; and
-// the same after a restart, with the distances read back from the INI.
+// The trigger distances the user sets are the ones the shake detector uses,
+// each on its own axis: set small in the settings window, strokes one pixel
+// longer than a distance show the magnifier and strokes as long as it never
+// do, along x and along y; and the same after a restart, with the distances
+// read back from the INI. A table of distances, the larger one on x and then
+// on y, so that an axis measured against the other's distance fails.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <vector>
+#include <ostream>
+#include <string>
 
 #include "tests/e2e/driver.h"
 #include "tests/e2e/settings_window_support.h"
@@ -15,92 +18,102 @@
 
 namespace {
 
-constexpr int kX = 60;
-constexpr int kY = 40;
-// Where the pointer waits while the program starts: far from (0, 0), the
-// detector's first anchor, so the first tick makes it the anchor.
+struct Distances {
+  int x;
+  int y;
+};
+
+void PrintTo(const Distances& d, std::ostream* out) { *out << d.x << " x " << d.y; }
+
+const Distances kDistances[] = {{60, 40}, {40, 60}};
+
+// Where the strokes begin, and where the pointer waits while the program
+// starts: far from (0, 0), the detector's first anchor.
 constexpr POINT kRest{700, 400};
 
-// Strokes that never trigger, whatever the anchor: places within the
-// distance of each other (equal to it at the most, and only longer counts),
-// so that at most the first of them triggers.
-std::vector<POINT> WithinX(POINT from) {
-  return {{from.x, from.y},
-          {from.x + kX, from.y},
-          {from.x + kX / 2, from.y},
-          {from.x + kX / 4, from.y},
-          {from.x + kX * 3 / 4, from.y}};
-}
-std::vector<POINT> WithinY(POINT from) {
-  return {{from.x, from.y},
-          {from.x, from.y + kY},
-          {from.x, from.y + kY / 2},
-          {from.x, from.y + kY / 4},
-          {from.x, from.y + kY * 3 / 4}};
+// Strokes as long as the distance, at one stroke per tick: more than enough
+// for five ticks in a row to see a new stroke in every phase that
+// StrokePerTick goes through.
+constexpr int kStrokesAsLongAsTheDistance = 60;
+
+POINT Along(POINT from, bool alongX, int reach) {
+  return alongX ? POINT{from.x + reach, from.y} : POINT{from.x, from.y + reach};
 }
 
-class TriggerDistanceTest : public ::testing::Test {
+class TriggerDistanceTest : public ::testing::TestWithParam<Distances> {
  protected:
   void SetUp() override {
     e2e::DeleteRunValue();
     e2e::MovePointer(kRest.x, kRest.y);
   }
 
-  // One axis: strokes to places within the distance show nothing, strokes
-  // to places one pixel further apart show the magnifier. Afterwards the
-  // pointer rests at the last of those places, which the next tick makes the
-  // anchor (they all lie more than the distance apart); returns it.
-  static POINT ExpectTheAxisRule(HWND overlay, const std::vector<POINT>& within, const std::vector<POINT>& beyond,
-                                 const char* what) {
-    SCOPED_TRACE(what);
-    e2e::Shaker shortStrokes(within);
-    e2e::VisibilityWatch watch(overlay);
-    shortStrokes.MakeStrokes(60);
-    EXPECT_EQ(watch.Shows(), 0) << "strokes as long as the distance showed the magnifier";
-    e2e::Shaker longStrokes(beyond);
-    EXPECT_TRUE(longStrokes.ShakeUntil([&] { return IsWindowVisible(overlay) != FALSE; }))
-        << "strokes one pixel longer than the distance did not show the magnifier";
-    EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowVisible(overlay); }));
-    return longStrokes.Current();
+  // One axis, from `from`: to and fro by exactly the distance, one stroke
+  // per tick, shows nothing; one pixel further shows the magnifier. The other
+  // axis stays put. The longer strokes go the other way from `from`: the
+  // anchor is then `from` or the far end of the shorter strokes, and either
+  // way every tick that sees a new stroke triggers. Afterwards the pointer
+  // rests at one of the two places of the longer strokes, which the ticks
+  // that hid the magnifier have made the anchor; returns it.
+  static POINT ExpectTheAxisRule(HWND overlay, POINT from, bool alongX, int distance) {
+    SCOPED_TRACE(alongX ? "along x" : "along y");
+    {
+      e2e::VisibilityWatch watch(overlay);
+      e2e::Shaker asLong = e2e::StrokePerTick(from, Along(from, alongX, distance));
+      asLong.MakeStrokes(kStrokesAsLongAsTheDistance);
+      EXPECT_EQ(watch.Shows(), 0) << "strokes of " << distance << " pixels, as long as the distance, showed the "
+                                  << "magnifier";
+    }
+    e2e::Shaker longer = e2e::StrokePerTick(from, Along(from, alongX, -(distance + 1)));
+    EXPECT_TRUE(longer.ShakeUntil([&] { return IsWindowVisible(overlay) != FALSE; }))
+        << "strokes of " << distance + 1 << " pixels, one longer than the distance, did not show the magnifier";
+    EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowVisible(overlay); })) << "still shown with a calm mouse";
+    return longer.Current();
   }
 
-  // With the pointer resting at kRest since the start: along x, then along
-  // y, with x kept at the anchor's.
-  static void ExpectTheDistancesRule(HWND overlay) {
-    const POINT last = ExpectTheAxisRule(overlay, WithinX(kRest), e2e::PlacesInARow(kRest, kX + 1), "x");
-    ExpectTheAxisRule(overlay, WithinY(last), e2e::PlacesInAColumn(last, kY + 1), "y");
+  // With the pointer resting at the anchor kRest: along x, then along y.
+  static void ExpectTheDistancesRule(HWND overlay, const Distances& d) {
+    const POINT last = ExpectTheAxisRule(overlay, kRest, true, d.x);
+    ExpectTheAxisRule(overlay, last, false, d.y);
   }
 
   e2e::ProgramUnderTest m_program{e2e::TestFolderName()};
 };
 
-TEST_F(TriggerDistanceTest, DistancesSetInTheWindowHoldAtOnceAndAfterARestart) {
+TEST_P(TriggerDistanceTest, DistancesSetInTheWindowHoldAtOnceAndAfterARestart) {
+  const Distances d = GetParam();
   // The screen defaults first (240 and 108), far above what the strokes reach.
   HWND overlay = soak::StartAndWaitUntilRunning(m_program, e2e::IniText(0, 240, 108));
   ASSERT_NE(overlay, nullptr);
   HWND settings = e2e::OpenSettingsByCommand(m_program, overlay);
   ASSERT_NE(settings, nullptr);
-  EXPECT_EQ(e2e::MoveSliderByKeys(e2e::SettingsControlOf(settings, SettingsControl::滑块条触发x), kX), kX);
-  EXPECT_EQ(e2e::MoveSliderByKeys(e2e::SettingsControlOf(settings, SettingsControl::滑块条触发y), kY), kY);
+  EXPECT_EQ(e2e::MoveSliderByKeys(e2e::SettingsControlOf(settings, SettingsControl::滑块条触发x), d.x), d.x);
+  EXPECT_EQ(e2e::MoveSliderByKeys(e2e::SettingsControlOf(settings, SettingsControl::滑块条触发y), d.y), d.y);
   ASSERT_TRUE(e2e::PressSettingsOk(settings));
   const std::string ini = e2e::ReadFileBytes(m_program.IniPath());
-  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=60")) << ini;
-  EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=40")) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=" + std::to_string(d.x))) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=" + std::to_string(d.y))) << ini;
 
+  // The menu took the pointer away: back to where the strokes begin.
+  e2e::MovePointer(kRest.x, kRest.y);
   {
     SCOPED_TRACE("set in the window");
-    ASSERT_NO_FATAL_FAILURE(ExpectTheDistancesRule(overlay));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheDistancesRule(overlay, d));
   }
-  soak::CloseAndExpectCleanEnd(m_program, overlay);
+  ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(m_program, overlay));
 
   e2e::MovePointer(kRest.x, kRest.y);
   overlay = soak::StartAndWaitUntilRunning(m_program, ini);
   ASSERT_NE(overlay, nullptr);
   {
     SCOPED_TRACE("read from the INI");
-    ASSERT_NO_FATAL_FAILURE(ExpectTheDistancesRule(overlay));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheDistancesRule(overlay, d));
   }
-  soak::CloseAndExpectCleanEnd(m_program, overlay);
+  ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(m_program, overlay));
 }
+
+INSTANTIATE_TEST_SUITE_P(, TriggerDistanceTest, ::testing::ValuesIn(kDistances),
+                         [](const ::testing::TestParamInfo<Distances>& info) {
+                           return std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+                         });
 
 }  // namespace

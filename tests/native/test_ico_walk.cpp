@@ -63,7 +63,8 @@ int PickedIndex(const Bytes& file, ico::Preference preference) {
 TEST(IcoWalk, TheProgramImageGivesItsOne128PixelImage) {
   for (auto preference : {ico::Preference::Small16, ico::Preference::Wide32}) {
     const auto image = ico::FindImage(TrayIconImage, kTrayIconImageSize, preference);
-    ASSERT_TRUE(image);
+    EXPECT_TRUE(image);
+    if (!image) continue;
     EXPECT_EQ(image->bytes, TrayIconImage + 22);
     EXPECT_EQ(image->size, 67624u);
     EXPECT_EQ(image->width, 128);

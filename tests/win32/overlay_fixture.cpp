@@ -9,6 +9,8 @@ namespace overlay_test {
 
 std::atomic<int> g_cursorInfoCalls{0};
 std::atomic<HCURSOR> g_lastCursorSeen{nullptr};
+std::atomic<int> g_cursorChangesSeen{0};
+std::atomic<int> g_cursorInfoOfOtherSize{0};
 std::atomic<DWORD> g_cursorFlagsOverride{kRealCursorFlags};
 std::atomic<LONG> g_fakeX{0};
 std::atomic<LONG> g_fakeY{0};
@@ -67,8 +69,9 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
 
 BOOL WINAPI CountingGetCursorInfo(PCURSORINFO info) {
   ++g_cursorInfoCalls;
+  if (info->cbSize != 20) ++g_cursorInfoOfOtherSize;
   const BOOL ok = platform::RealApi().GetCursorInfo(info);
-  g_lastCursorSeen = info->hCursor;
+  if (g_lastCursorSeen.exchange(info->hCursor) != info->hCursor) ++g_cursorChangesSeen;
   const DWORD flags = g_cursorFlagsOverride.load();
   if (flags != kRealCursorFlags) info->flags = flags;
   return ok;
@@ -87,6 +90,7 @@ void OverlayTest::SetUp() {
   m_savedSettings = Settings;
   Settings = &m_settings;
   g_cursorInfoCalls = 0;
+  g_cursorInfoOfOtherSize = 0;
   g_cursorFlagsOverride = kRealCursorFlags;
   platform::Api().GetCursorInfo = CountingGetCursorInfo;
 

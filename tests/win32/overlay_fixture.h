@@ -36,6 +36,10 @@ struct ShowRecord {
 // the cursor as suppressed; the rest comes from the real call.
 extern std::atomic<int> g_cursorInfoCalls;
 extern std::atomic<HCURSOR> g_lastCursorSeen;  // by the worker's last pass
+extern std::atomic<int> g_cursorChangesSeen;   // passes that saw another cursor than the pass before
+// Calls whose record did not say 20 bytes, the 32-bit CURSORINFO: Windows
+// refuses those (Wine does not look).
+extern std::atomic<int> g_cursorInfoOfOtherSize;
 constexpr DWORD kRealCursorFlags = 0xFFFFFFFF;
 extern std::atomic<DWORD> g_cursorFlagsOverride;  // kRealCursorFlags: as the call gives them
 BOOL WINAPI CountingGetCursorInfo(PCURSORINFO info);

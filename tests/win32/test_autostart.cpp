@@ -86,14 +86,17 @@ TEST_F(AutoStartTest, OnWritesTheQuotedPathOnlyWhenTheTextDiffers) {
   };
   for (const auto& c : cases) {
     DeleteRunValue();
-    if (c.type != 0) SetRunValue(c.type, c.data);
+    if (c.type != 0) {
+      ASSERT_NO_FATAL_FAILURE(SetRunValue(c.type, c.data));
+    }
     // As stored: the registry may have added a terminator to a string.
     const RunValue before = ReadRunValue();
 
     SyncAutoStart(true);
 
     const RunValue after = ReadRunValue();
-    ASSERT_TRUE(after.present) << c.what;
+    EXPECT_TRUE(after.present) << c.what;
+    if (!after.present) continue;
     if (c.kept) {
       EXPECT_EQ(after.type, c.type) << c.what;
       EXPECT_EQ(after.data, before.data) << c.what;
@@ -140,10 +143,14 @@ TEST_F(AutoStartTest, OffRemovesOnlyOurRegistration) {
       {"both: the value goes first, the key stays", true, true, false, true},
   };
   for (const auto& c : cases) {
-    SetRunValue(REG_SZ, "\"C:\\neighbour.exe\"", kOtherValue);
+    ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, "\"C:\\neighbour.exe\"", kOtherValue));
     const RunValue neighbourBefore = ReadRunValue(kOtherValue);
-    if (c.value) SetRunValue(REG_SZ, Registered());
-    if (c.subkey) CreateSubkey(kRunSubkey);
+    if (c.value) {
+      ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, Registered()));
+    }
+    if (c.subkey) {
+      ASSERT_NO_FATAL_FAILURE(CreateSubkey(kRunSubkey));
+    }
 
     SyncAutoStart(false);
 
@@ -202,7 +209,9 @@ TEST_F(AutoStartTest, EveryKeyItOpensIsClosedAgain) {
   };
   for (const auto& s : steps) {
     DeleteRunValue();
-    if (s.type != 0) SetRunValue(s.type, s.data);
+    if (s.type != 0) {
+      ASSERT_NO_FATAL_FAILURE(SetRunValue(s.type, s.data));
+    }
     OpenedKeys().clear();
 
     SyncAutoStart(s.on);
@@ -236,11 +245,11 @@ TEST_F(AutoStartTest, RefusedWritesChangeNothingAndLoadingGoesOn) {
     SyncAutoStart(true);
     EXPECT_FALSE(ReadRunValue().present) << refusal;
 
-    SetRunValue(REG_SZ, stale);
+    ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, stale));
     SyncAutoStart(true);
     EXPECT_EQ(ReadRunValue().data, stale) << refusal;
 
-    CreateSubkey(kRunSubkey);
+    ASSERT_NO_FATAL_FAILURE(CreateSubkey(kRunSubkey));
     SyncAutoStart(false);
     EXPECT_EQ(ReadRunValue().data, stale) << refusal;
     EXPECT_TRUE(SubkeyExists(kRunSubkey)) << refusal;
@@ -249,7 +258,7 @@ TEST_F(AutoStartTest, RefusedWritesChangeNothingAndLoadingGoesOn) {
     // AutoStart stays 1 in memory and in the file.
     const std::string ini = UseCaseFolder(refusal);
     const std::string text = "[Setting]\r\nAutoStart=1\r\nXTriggerDistance=50\r\nYTriggerDistance=60\r\n";
-    WriteBytes(ini, text);
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(ini, text));
     LoadSettings();
     EXPECT_EQ(m_record.AutoStart, 1) << refusal;
     EXPECT_EQ(m_record.XTriggerDistance, 50) << refusal;

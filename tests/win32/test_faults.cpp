@@ -76,7 +76,7 @@ TEST_F(BrokenIniTest, UnusableContentLoadsTheDefaultsAndKeepsTheFile) {
   int n = 0;
   for (const Case& c : cases) {
     const std::string ini = UseCaseFolder(++n);
-    WriteBytes(ini, c.text);
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(ini, c.text));
     m_record = {3, 3, 3, 3};
 
     LoadSettings();
@@ -109,7 +109,7 @@ TEST_F(BrokenIniTest, AutostartRefusedAtOneStartIsRegisteredAtTheNext) {
   platform::Api().RegCreateKeyA = RefusingCreate;
   platform::Api().RegSetValueExA = RefusingSetValue;
   const std::string text = "[Setting]\r\nAutoStart=1\r\nXTriggerDistance=300\r\nYTriggerDistance=200\r\n";
-  WriteBytes(Ini(), text);
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), text));
 
   g_registryRefuses = true;
   LoadSettings();

@@ -21,6 +21,7 @@
 
 namespace {
 
+using overlay_test::g_cursorChangesSeen;
 using overlay_test::g_cursorInfoCalls;
 using overlay_test::PumpUntil;
 
@@ -30,6 +31,8 @@ constexpr int kSide = test_support::SquareImage::kSide;
 
 // The pointer over each of the two windows beneath; the overlay then lies
 // wholly over the same window.
+constexpr int kHandWindowLeft = 100;
+constexpr int kArrowWindowLeft = 700;
 constexpr POINT kOverHand = {300, 300};
 constexpr POINT kOverArrow = {900, 300};
 
@@ -107,8 +110,8 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
     OverlayTest::SetUp();
     m_hand = LoadCursorA(nullptr, IDC_HAND);
     m_arrow = LoadCursorA(nullptr, IDC_ARROW);
-    m_handWindow = MakeBeneath("QfTestHandBeneath", m_hand, 100);
-    m_arrowWindow = MakeBeneath("QfTestArrowBeneath", m_arrow, 700);
+    m_handWindow = MakeBeneath("QfTestHandBeneath", m_hand, kHandWindowLeft);
+    m_arrowWindow = MakeBeneath("QfTestArrowBeneath", m_arrow, kArrowWindowLeft);
     ASSERT_NE(m_handWindow, nullptr);
     ASSERT_NE(m_arrowWindow, nullptr);
     // The real pointer, which also gives the real cursor of the window under it.
@@ -137,30 +140,37 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
     return window;
   }
 
-  // Whether the pointer is at p; if not, moves it there again. Under Wine the
-  // X server takes the moves asynchronously, and an older position can come
-  // back after a newer one.
-  static bool PointerHeldAt(POINT p) {
+  // The cursor that the window beneath a point sets.
+  HCURSOR CursorBeneath(POINT p) const { return p.x < kArrowWindowLeft ? m_hand : m_arrow; }
+
+  // Moves the pointer to p, stepping aside first: a position the pointer
+  // already holds moves nothing, and only a move makes the window beneath
+  // set its cursor.
+  static void MovePointerTo(POINT p) {
+    SetCursorPos(p.x - 3, p.y - 3);
+    SetCursorPos(p.x, p.y);
+  }
+
+  // Whether the pointer is at p with the cursor of the window beneath; if
+  // not, moves it there again. Under Wine the X server takes the moves
+  // asynchronously: an older position can come back after a newer one, and
+  // with it the cursor of the window there.
+  bool PointerHeldAt(POINT p) const {
     POINT now{};
     GetCursorPos(&now);
-    if (now.x == p.x && now.y == p.y) return true;
-    SetCursorPos(p.x, p.y);
+    CURSORINFO info{};
+    info.cbSize = sizeof(info);
+    platform::RealApi().GetCursorInfo(&info);
+    if (now.x == p.x && now.y == p.y && info.hCursor == CursorBeneath(p)) return true;
+    MovePointerTo(p);
     return false;
   }
 
   // Moves the real pointer there and waits until the window beneath has set
-  // its cursor (a position the pointer already holds moves nothing, so it
-  // first steps aside).
+  // its cursor.
   void PointTo(POINT p) {
-    SetCursorPos(p.x - 3, p.y - 3);
-    SetCursorPos(p.x, p.y);
-    const HCURSOR want = p.x == kOverHand.x ? m_hand : m_arrow;
-    ASSERT_TRUE(PumpUntil([&] {
-      if (!PointerHeldAt(p)) return false;
-      CURSORINFO info{};
-      info.cbSize = sizeof(info);
-      return platform::RealApi().GetCursorInfo(&info) && info.hCursor == want;
-    })) << "the window beneath never set its cursor";
+    MovePointerTo(p);
+    ASSERT_TRUE(PumpUntil([&] { return PointerHeldAt(p); })) << "the window beneath never set its cursor";
   }
 
   bool OverlayAtPointer(POINT p) {
@@ -187,15 +197,15 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
   // erase it, so the image to look at is the one of a later change of level.
   // `drawn` is the cursor whose image should show (the hand by default).
   void ShowHandAt(int32_t level, HCURSOR drawn = nullptr) {
-    PointTo(kOverHand);
+    ASSERT_NO_FATAL_FAILURE(PointTo(kOverHand));
     ShakeLevel = level == 1 ? 2 : 1;
     ShowMagnifier = 1;
     StartMagnifier();
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(OverlayWindow) && OverlayAtPointer(kOverHand); }));
     ASSERT_TRUE(PumpUntil([&] { return !GetUpdateRect(画板1, nullptr, FALSE); }));
-    LetPassesGoBy(2);
+    ASSERT_NO_FATAL_FAILURE(LetPassesGoBy(2));
     // The worker draws the cursor the pointer has when the level changes.
-    PointTo(kOverHand);
+    ASSERT_NO_FATAL_FAILURE(PointTo(kOverHand));
     ShakeLevel = level;
     ExpectShown(kOverHand, Expected(drawn ? drawn : m_hand, 16 * level), "first shown over the hand");
   }
@@ -222,7 +232,7 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
 };
 
 TEST_F(MagnifierDrawingTest, ShowsTheCursorUnderThePointerEnlargedAndRedrawsOnEveryChange) {
-  ShowHandAt(5);
+  ASSERT_NO_FATAL_FAILURE(ShowHandAt(5));
 
   ShakeLevel = 12;
   ExpectShown(kOverHand, Expected(m_hand, 192), "hand at level 12");
@@ -233,7 +243,7 @@ TEST_F(MagnifierDrawingTest, ShowsTheCursorUnderThePointerEnlargedAndRedrawsOnEv
   ShakeLevel = 20;
   ExpectShown(kOverHand, Expected(m_hand, 320), "hand at level 20");
 
-  PointTo(kOverArrow);
+  ASSERT_NO_FATAL_FAILURE(PointTo(kOverArrow));
   ExpectShown(kOverArrow, Expected(m_arrow, 320), "arrow at level 20");
 
   ShakeLevel = 7;
@@ -241,18 +251,25 @@ TEST_F(MagnifierDrawingTest, ShowsTheCursorUnderThePointerEnlargedAndRedrawsOnEv
 }
 
 TEST_F(MagnifierDrawingTest, UnchangedCursorAndLevelLeaveTheCanvasAlone) {
-  ShowHandAt(5);
+  ASSERT_NO_FATAL_FAILURE(ShowHandAt(5));
 
   // Something on the canvas beside the image: only a redraw would clear it.
+  // Passes in which the worker saw the cursor change (an old position that
+  // came back for a moment, see PointerHeldAt) redraw by rule; then the
+  // marker goes on again, for passes that see nothing new.
   const RECT marker{200, 200, 240, 240};
-  {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(PointTo(kOverHand));
+    ExpectShown(kOverHand, Expected(m_hand, 80), "before the marker");
     HDC dc = GetDC(画板1);
     HBRUSH brush = CreateSolidBrush(kMarker);
     FillRect(dc, &marker, brush);
     DeleteObject(brush);
     ReleaseDC(画板1, dc);
+    const int changes = g_cursorChangesSeen.load();
+    ASSERT_NO_FATAL_FAILURE(LetPassesGoBy(10));
+    if (g_cursorChangesSeen.load() == changes) break;
   }
-  LetPassesGoBy(10);
   EXPECT_EQ(Difference(Expected(m_hand, 80, &marker), ScreenAt(OverlayRect())), "");
 
   ShakeLevel = 6;
@@ -260,7 +277,7 @@ TEST_F(MagnifierDrawingTest, UnchangedCursorAndLevelLeaveTheCanvasAlone) {
 }
 
 TEST_F(MagnifierDrawingTest, FollowingThePointerKeepsTheImage) {
-  ShowHandAt(6);
+  ASSERT_NO_FATAL_FAILURE(ShowHandAt(6));
   for (POINT p : {POINT{kOverHand.x + 40, kOverHand.y + 20}, POINT{kOverHand.x - 30, kOverHand.y + 50}}) {
     SetCursorPos(p.x, p.y);
     ExpectShown(p, Expected(m_hand, 96), "moved without a redraw");
@@ -268,11 +285,11 @@ TEST_F(MagnifierDrawingTest, FollowingThePointerKeepsTheImage) {
 }
 
 TEST_F(MagnifierDrawingTest, RepaintOfTheCanvasLeavesItTransparentUntilTheNextRedraw) {
-  ShowHandAt(8);
+  ASSERT_NO_FATAL_FAILURE(ShowHandAt(8));
 
   InvalidateRect(画板1, nullptr, FALSE);
   UpdateWindow(画板1);
-  LetPassesGoBy(5);
+  ASSERT_NO_FATAL_FAILURE(LetPassesGoBy(5));
   EXPECT_EQ(Difference(Image(kSide * kSide, kBeneath), ScreenAt(OverlayRect())), "");
 
   ShakeLevel = 9;
@@ -280,28 +297,28 @@ TEST_F(MagnifierDrawingTest, RepaintOfTheCanvasLeavesItTransparentUntilTheNextRe
 }
 
 TEST_F(MagnifierDrawingTest, HiddenOrSuppressedCursorNeitherDrawsNorMoves) {
-  ShowHandAt(5);
+  ASSERT_NO_FATAL_FAILURE(ShowHandAt(5));
   const RECT before = OverlayRect();
 
   // Hidden (0), suppressed (2), and a value that is neither showing nor these.
   for (DWORD flags : {DWORD{0}, DWORD{2}, DWORD{3}}) {
     overlay_test::g_cursorFlagsOverride = flags;
-    LetPassesGoBy(2);
+    ASSERT_NO_FATAL_FAILURE(LetPassesGoBy(2));
     ShakeLevel = 10;
-    PointTo(kOverArrow);
-    LetPassesGoBy(10);
+    ASSERT_NO_FATAL_FAILURE(PointTo(kOverArrow));
+    ASSERT_NO_FATAL_FAILURE(LetPassesGoBy(10));
     const RECT now = OverlayRect();
     EXPECT_EQ(now.left, before.left) << flags;
     EXPECT_EQ(now.top, before.top) << flags;
     EXPECT_EQ(Difference(Expected(m_hand, 80), ScreenAt(now)), "") << flags;
     EXPECT_TRUE(IsWindowVisible(OverlayWindow));
-    PointTo(kOverHand);
+    ASSERT_NO_FATAL_FAILURE(PointTo(kOverHand));
     ShakeLevel = 5;
   }
 
   overlay_test::g_cursorFlagsOverride = overlay_test::kRealCursorFlags;
   ShakeLevel = 10;
-  PointTo(kOverArrow);
+  ASSERT_NO_FATAL_FAILURE(PointTo(kOverArrow));
   ExpectShown(kOverArrow, Expected(m_arrow, 160), "showing again: follows and redraws");
 }
 
@@ -313,11 +330,15 @@ TEST_F(MagnifierDrawingTest, ACursorWhoseImageCannotBeReadShowsTheArrowAndOneTha
   g_unreadable = m_hand;
   platform::Api().GetIconInfo = WatchedGetIconInfo;
 
-  ShowHandAt(10, m_arrow);
+  ASSERT_NO_FATAL_FAILURE(ShowHandAt(10, m_arrow));
   const int calls = g_iconInfoCalls.load();
+  const int changes = g_cursorChangesSeen.load();
   EXPECT_GE(calls, 1) << "the image was never asked for";
-  LetPassesGoBy(10);
-  EXPECT_EQ(g_iconInfoCalls.load(), calls) << "asked again although neither cursor nor level changed";
+  ASSERT_NO_FATAL_FAILURE(LetPassesGoBy(10));
+  // Asked once per cursor the worker saw change (see PointerHeldAt), and
+  // never for a pass that saw the same cursor at the same level.
+  EXPECT_EQ(g_iconInfoCalls.load() - calls, g_cursorChangesSeen.load() - changes)
+      << "asked again although neither cursor nor level changed";
   EXPECT_EQ(Difference(Expected(m_arrow, 160), ScreenAt(OverlayRect())), "");
 
   // The same cursor whose image reads draws itself at the next change, and
@@ -333,9 +354,28 @@ TEST_F(MagnifierDrawingTest, ACursorWhoseImageCannotBeReadShowsTheArrowAndOneTha
   }
 }
 
+// Each run starts with nothing drawn: the show repaints the canvas clear,
+// and only a redraw puts the image back, so the first pass of a run redraws
+// even when the cursor and the level are those the run before drew last.
+// Every redraw asks for the cursor's image once.
+TEST_F(MagnifierDrawingTest, EveryRunRedrawsAtItsFirstPass) {
+  platform::Api().GetIconInfo = WatchedGetIconInfo;
+  ASSERT_NO_FATAL_FAILURE(ShowHandAt(7));
+  StopWorker();
+  ASSERT_NO_FATAL_FAILURE(PointTo(kOverHand));
+
+  const int calls = g_iconInfoCalls.load();
+  const int changes = g_cursorChangesSeen.load();
+  ShowMagnifier = 1;
+  StartMagnifier();
+  ASSERT_NO_FATAL_FAILURE(LetPassesGoBy(3));
+  EXPECT_EQ(g_iconInfoCalls.load() - calls, 1 + g_cursorChangesSeen.load() - changes)
+      << "the second run did not redraw the hand at level 7 at its first pass";
+}
+
 // No cursor at all means an invisible pointer: nothing stands in for it.
 TEST_F(MagnifierDrawingTest, NoCursorDrawsNothing) {
-  ShowHandAt(5);
+  ASSERT_NO_FATAL_FAILURE(ShowHandAt(5));
   platform::Api().GetCursorInfo = NoCursorGetCursorInfo;
   ShakeLevel = 6;
   ExpectShown(kOverHand, Image(kSide * kSide, kBeneath), "no cursor: a clear canvas");

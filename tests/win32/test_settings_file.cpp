@@ -76,7 +76,7 @@ TEST_F(SettingsFileTest, PathsFollowTheReportedModulePath) {
 
 TEST_F(SettingsFileTest, ExistsForAFileOrADirectoryOfThatName) {
   EXPECT_FALSE(ConfigFileExists());
-  WriteBytes(Ini(), "");
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), ""));
   EXPECT_TRUE(ConfigFileExists());
   ASSERT_TRUE(DeleteFileA(Ini().c_str()));
   ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr));
@@ -86,7 +86,7 @@ TEST_F(SettingsFileTest, ExistsForAFileOrADirectoryOfThatName) {
 TEST_F(SettingsFileTest, DefaultFileIsExactlyTheDefaultTextAndReplacesALongerFile) {
   WriteDefaultConfigFile();
   EXPECT_EQ(ReadBytes(Ini()), DefaultConfigText());
-  WriteBytes(Ini(), std::string(2000, 'x'));
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), std::string(2000, 'x')));
   WriteDefaultConfigFile();
   EXPECT_EQ(ReadBytes(Ini()), DefaultConfigText());
 }
@@ -103,7 +103,7 @@ TEST_F(SettingsFileTest, FirstLoadCreatesTheCommentedFileWithScreenDefaults) {
   };
   for (const auto& [exe, ini] : places) {
     UseExe(exe);
-    SetRunValue(REG_SZ, std::string("\"C:\\old\\Quillfinch.exe\"") + '\0');
+    ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, std::string("\"C:\\old\\Quillfinch.exe\"") + '\0'));
     m_record = {7, 7, 7, 7};
 
     LoadSettings();
@@ -152,8 +152,8 @@ TEST_F(SettingsFileTest, ValueTextsLoadWithoutRewritingTheFile) {
     for (const char* key : {kAutoStartKey, kXTriggerDistanceKey, kYTriggerDistanceKey}) {
       text += std::string(key) + "=" + (key == std::string(c.key) ? c.text : "0") + "\r\n";
     }
-    WriteBytes(ini, text);
-    SetRunValue(REG_SZ, "stale");
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(ini, text));
+    ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, "stale"));
 
     LoadSettings();
 
@@ -195,7 +195,7 @@ TEST_F(SettingsFileTest, ForeignSectionsAndKeysAreIgnored) {
   int n = 0;
   for (const auto& c : cases) {
     const std::string ini = UseCaseFolder(++n);
-    WriteBytes(ini, c.text);
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(ini, c.text));
     m_record = {3, 3, 3, 3};
 
     LoadSettings();
@@ -240,7 +240,7 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
       "XTriggerDistance=abc\r\n"
       "[Last]\r\n"
       "k=v\r\n";
-  WriteBytes(Ini(), text);
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), text));
   m_record = {2, 300, -4, 9};
 
   SaveSettings();
@@ -276,7 +276,7 @@ TEST_F(SettingsFileTest, UnusableFileLeavesTheValuesInMemory) {
   // A file held open without sharing: reads give the defaults, writes are lost.
   UseExe(m_folder + "\\Quillfinch.exe");
   const std::string text = "[Setting]\r\nAutoStart=0\r\nXTriggerDistance=50\r\nYTriggerDistance=60\r\n";
-  WriteBytes(Ini(), text);
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), text));
   HANDLE held = CreateFileA(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   LoadSettings();

@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_window.h"
+#include "tests/common/count_check.h"
 #include "tests/win32/settings_test_support.h"
 
 namespace {
@@ -79,6 +80,9 @@ void CALLBACK RunBody(HWND, UINT, UINT_PTR id, DWORD) {
   std::function<void()> body;
   body.swap(g_body);
   if (body) body();
+  // A body stopped by a fatal failure has not closed the window: close it,
+  // so that the test can stop at once rather than at the watchdog.
+  if (::testing::Test::HasFatalFailure() && SettingsWindow) DestroyWindow(SettingsWindow);
 }
 
 void CALLBACK Watchdog(HWND, UINT, UINT_PTR id, DWORD) {
@@ -132,6 +136,8 @@ class SettingsWindowTest : public settings_test::ProgramFolderTest {
 
   // Opens the window and runs the body inside its modal loop once it shows;
   // returns after the window has gone. The body closes the window itself.
+  // After a body that may stop at a fatal failure, the test stops too:
+  // if (HasFatalFailure()) return;
   void OpenAndRun(std::function<void()> body) {
     g_body = std::move(body);
     SetTimer(nullptr, 0, USER_TIMER_MINIMUM, RunBody);
@@ -233,7 +239,8 @@ TEST_F(SettingsWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
     for (const ControlCase& c : kLayout) {
       SCOPED_TRACE(TextOf(Control(c.id)) + " id " + std::to_string(static_cast<int>(c.id)));
       HWND control = Control(c.id);
-      ASSERT_NE(control, nullptr);
+      EXPECT_NE(control, nullptr);
+      if (!control) continue;
       char cls[64] = {};
       GetClassNameA(control, cls, sizeof(cls));
       EXPECT_EQ(lstrcmpiA(cls, c.className), 0) << cls;
@@ -282,6 +289,7 @@ TEST_F(SettingsWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
     }
     CloseWindow();
   });
+  if (HasFatalFailure()) return;
   EXPECT_EQ(SettingsWindow, nullptr);
 }
 
@@ -381,7 +389,7 @@ TEST_F(SettingsWindowTest, ClosingOtherwiseThanOkTouchesNothing) {
       {"Alt+F4", [](HWND focus) { PostMessageA(focus, WM_SYSKEYDOWN, VK_F4, 0x20000001); }},
       {"WM_CLOSE", [](HWND) { PostMessageA(SettingsWindow, WM_CLOSE, 0, 0); }},
   };
-  WriteBytes(Ini(), IniText(0, 240, 108));
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), IniText(0, 240, 108)));
   const std::string iniBefore = ReadBytes(Ini());
   for (const CloseWay& way : ways) {
     SCOPED_TRACE(way.name);
@@ -390,7 +398,7 @@ TEST_F(SettingsWindowTest, ClosingOtherwiseThanOkTouchesNothing) {
       Click(SettingsControl::选择框自动启动);
       PressKey(SettingsControl::滑块条触发x, VK_NEXT);
       PressKey(SettingsControl::滑块条触发y, VK_LEFT);
-      ASSERT_TRUE(IsChecked());
+      EXPECT_TRUE(IsChecked());
       // The focus sits on a slider, as after the user has used it.
       HWND slider = Control(SettingsControl::滑块条触发y);
       SetFocus(slider);
@@ -428,6 +436,7 @@ TEST_F(SettingsWindowTest, ASecondOpeningBringsTheOpenWindowForward) {
     EXPECT_EQ(ThreadWindows(kSettingsWindowClass).size(), 1u);
     CloseWindow();
   });
+  if (HasFatalFailure()) return;
   EXPECT_EQ(SettingsWindow, nullptr);
 }
 
@@ -488,16 +497,18 @@ TEST_F(SettingsWindowTest, OpeningAndClosingManyTimesLeavesNothingBehind) {
   EXPECT_EQ(alive, 0) << "icons not destroyed with their window";
   // Where the system counts them (not under Wine), the counts must not grow
   // with the openings; a little slack for the system's own caches.
-  if (gdiBefore != 0) {
-    EXPECT_LE(guiObjects(GR_GDIOBJECTS), gdiBefore + 10);
+  const DWORD gdiAfter = guiObjects(GR_GDIOBJECTS);
+  if (test_support::CountAnswered("GDI objects", gdiBefore, gdiAfter)) {
+    EXPECT_LE(gdiAfter, gdiBefore + 10);
   }
-  if (userBefore != 0) {
-    EXPECT_LE(guiObjects(GR_USEROBJECTS), userBefore + 10);
+  const DWORD userAfter = guiObjects(GR_USEROBJECTS);
+  if (test_support::CountAnswered("USER objects", userBefore, userAfter)) {
+    EXPECT_LE(userAfter, userBefore + 10);
   }
 }
 
 TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
-  WriteBytes(Ini(), IniText(0, 240, 108));
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), IniText(0, 240, 108)));
   OpenAndRun([] {
     Click(SettingsControl::选择框自动启动);
     PressKey(SettingsControl::滑块条触发x, VK_LEFT);
@@ -522,8 +533,8 @@ TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
 
 TEST_F(SettingsWindowTest, RestoreDefaultsRewritesFileRegistrationAndSettingsAndStaysOpen) {
   m_record = SettingsRecord{1, 300, 200, 5};
-  WriteBytes(Ini(), "; kept? no: the file is made anew\r\n" + IniText(1, 300, 200));
-  settings_test::SetRunValue(REG_SZ, Quoted() + std::string(1, '\0'));
+  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), "; kept? no: the file is made anew\r\n" + IniText(1, 300, 200)));
+  ASSERT_NO_FATAL_FAILURE(settings_test::SetRunValue(REG_SZ, Quoted() + std::string(1, '\0')));
   const int defaultX = GetSystemMetrics(SM_CXSCREEN) / 8;
   const int defaultY = GetSystemMetrics(SM_CYSCREEN) / 10;
   OpenAndRun([&] {
@@ -539,6 +550,7 @@ TEST_F(SettingsWindowTest, RestoreDefaultsRewritesFileRegistrationAndSettingsAnd
     // Closed without OK: what the restore did stays done.
     CloseWindow();
   });
+  if (HasFatalFailure()) return;
   EXPECT_EQ(SettingsWindow, nullptr);
   EXPECT_EQ(m_record.AutoStart, 0);
   EXPECT_EQ(m_record.XTriggerDistance, defaultX);

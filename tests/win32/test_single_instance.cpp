@@ -172,9 +172,10 @@ const ChildSetup kChildSetups[] = {
     {"quiet", 0, 0, false, "", 0},
     {"race-default-message", ERROR_FILE_NOT_FOUND, 0, true, "", 0},
     {"system-modal", 0, 0, true, "另一条消息", MB_SYSTEMMODAL},
-    // The running copy has higher rights (elevated): its event may be
-    // neither opened nor created by this one.
-    {"higher-rights", ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, true, kProgramMessage, 0},
+    // The running copy has higher rights (elevated): its event refuses this
+    // one (the parent makes it so, below), which may neither open it nor
+    // create it.
+    {"higher-rights", 0, 0, true, kProgramMessage, 0},
     {"create-fails", ERROR_FILE_NOT_FOUND, ERROR_NOT_ENOUGH_MEMORY, true, kProgramMessage, 0},
 };
 
@@ -251,50 +252,80 @@ std::vector<std::pair<std::string, std::string>> GuardChildEnvironment(const Chi
 struct EndingCase {
   const ChildSetup& setup;
   const char* expectedText;  // nullptr: no box at all
+  bool refusing;             // the event refuses every other process: an empty DACL
 };
+
+// The running copy's event, made the way the case says.
+platform::UniqueKernelHandle RunningCopysEvent(const std::string& name, bool refusing) {
+  if (!refusing) return platform::UniqueKernelHandle(CreateEventA(nullptr, FALSE, FALSE, name.c_str()));
+  // An empty DACL grants nothing to anybody, as an event made by an elevated
+  // copy grants nothing to one without its rights.
+  SECURITY_DESCRIPTOR descriptor{};
+  ACL acl{};
+  if (!InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+      !InitializeAcl(&acl, sizeof(acl), ACL_REVISION) || !SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE)) {
+    return platform::UniqueKernelHandle();
+  }
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), &descriptor, FALSE};
+  return platform::UniqueKernelHandle(CreateEventA(&attributes, FALSE, FALSE, name.c_str()));
+}
+
+void ExpectTheSecondCopyEnds(const EndingCase& c) {
+  const std::string eventName = UniqueEventName(c.setup.caseName);
+  const platform::UniqueKernelHandle runningCopy = RunningCopysEvent(eventName, c.refusing);
+  ASSERT_TRUE(runningCopy);
+  if (c.refusing) {
+    // What the child will meet, seen here first: the event exists and refuses.
+    SetLastError(0);
+    const platform::UniqueKernelHandle opened(OpenEventA(EVENT_ALL_ACCESS, FALSE, eventName.c_str()));
+    ASSERT_FALSE(opened) << "the event's DACL did not refuse";
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  }
+  const std::string marker = MarkerPath(c.setup.caseName);
+  DeleteFileA(marker.c_str());
+
+  const test_support::ChildProcess child(kGuardRole, GuardChildEnvironment(c.setup, eventName, marker));
+  ASSERT_TRUE(child.Started());
+  HWND box = test_support::WaitForBoxOrEnd(child, kChildTimeoutMs);
+  if (c.expectedText == nullptr) {
+    EXPECT_EQ(box, nullptr) << "a box although none was asked for";
+  } else {
+    ASSERT_NE(box, nullptr) << "ended without the box";
+    const test_support::BoxLook look = test_support::LookOf(box);
+    EXPECT_EQ(look.caption, kRunningMessageCaption);
+    EXPECT_EQ(look.text, c.expectedText);
+    const bool systemModal = (c.setup.style & MB_SYSTEMMODAL) != 0;
+    EXPECT_EQ(look.topmost, systemModal);
+    // Task-modal without an owner: the child's other windows are disabled.
+    const auto probes = test_support::WindowsOfProcess(child.Pid(), kProbeClass);
+    EXPECT_EQ(probes.size(), 1u);
+    if (probes.size() == 1) {
+      EXPECT_EQ(IsWindowEnabled(probes.front()) != FALSE, systemModal);
+    }
+    EXPECT_TRUE(child.Running());
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  }
+  DWORD exitCode = 12345;
+  ASSERT_TRUE(child.Ended(&exitCode, kChildTimeoutMs));
+  EXPECT_EQ(exitCode, 0u);
+  // The marker exists only when the end ran the exit steps.
+  ASSERT_NE(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES) << "did not end through EndProgram";
+  EXPECT_EQ(ReadWholeFile(marker), c.expectedText ? c.expectedText : c.setup.message);
+  DeleteFileA(marker.c_str());
+}
 
 TEST(SingleInstanceGuard, SecondCopyEndsThroughEndProgramWithExitCodeZero) {
   const EndingCase cases[] = {
-      {kChildSetups[0], nullptr},
+      {kChildSetups[0], nullptr, false},
       // Both copies missed each other's event; creating it tells the later one.
-      {kChildSetups[1], "对不起,该进程已打开!"},
-      {kChildSetups[2], "另一条消息"},
-      {kChildSetups[3], kProgramMessage},
+      {kChildSetups[1], "对不起,该进程已打开!", false},
+      {kChildSetups[2], "另一条消息", false},
+      {kChildSetups[3], kProgramMessage, true},
   };
+  // Every row runs, whatever an earlier one found.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setup.caseName);
-    const std::string eventName = UniqueEventName(c.setup.caseName);
-    const platform::UniqueKernelHandle runningCopy(CreateEventA(nullptr, FALSE, FALSE, eventName.c_str()));
-    ASSERT_TRUE(runningCopy);
-    const std::string marker = MarkerPath(c.setup.caseName);
-    DeleteFileA(marker.c_str());
-
-    const test_support::ChildProcess child(kGuardRole, GuardChildEnvironment(c.setup, eventName, marker));
-    ASSERT_TRUE(child.Started());
-    HWND box = test_support::WaitForBoxOrEnd(child, kChildTimeoutMs);
-    if (c.expectedText == nullptr) {
-      EXPECT_EQ(box, nullptr) << "a box although none was asked for";
-    } else {
-      ASSERT_NE(box, nullptr) << "ended without the box";
-      const test_support::BoxLook look = test_support::LookOf(box);
-      EXPECT_EQ(look.caption, kRunningMessageCaption);
-      EXPECT_EQ(look.text, c.expectedText);
-      const bool systemModal = (c.setup.style & MB_SYSTEMMODAL) != 0;
-      EXPECT_EQ(look.topmost, systemModal);
-      // Task-modal without an owner: the child's other windows are disabled.
-      const auto probes = test_support::WindowsOfProcess(child.Pid(), kProbeClass);
-      ASSERT_EQ(probes.size(), 1u);
-      EXPECT_EQ(IsWindowEnabled(probes.front()) != FALSE, systemModal);
-      EXPECT_TRUE(child.Running());
-      PostMessageA(box, WM_COMMAND, IDOK, 0);
-    }
-    DWORD exitCode = 12345;
-    ASSERT_TRUE(child.Ended(&exitCode, kChildTimeoutMs));
-    EXPECT_EQ(exitCode, 0u);
-    // The marker exists only when the end ran the exit steps.
-    ASSERT_NE(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES) << "did not end through EndProgram";
-    EXPECT_EQ(ReadWholeFile(marker), c.expectedText ? c.expectedText : c.setup.message);
-    DeleteFileA(marker.c_str());
+    ExpectTheSecondCopyEnds(c);
   }
 }
 
@@ -378,7 +409,10 @@ TEST(FindProcessWindow, HiddenWindowsGiveNoneAfterTheTimeOutWhileMessagesAreProc
   ASSERT_NE(hidden.get(), nullptr);
   for (bool visibleOnly : {false, true}) {
     SCOPED_TRACE(visibleOnly ? "visible only" : "any window");
-    ASSERT_TRUE(PostMessageA(hidden.get(), kProbeMessage, 0, 0));
+    if (!PostMessageA(hidden.get(), kProbeMessage, 0, 0)) {
+      ADD_FAILURE() << "the probe message could not be posted";
+      continue;
+    }
     const LONG_PTR seenBefore = hidden.ProbeMessagesSeen();
     const DWORD start = GetTickCount();
     EXPECT_EQ(FindProcessWindow(GetCurrentProcessId(), "", "", 100, visibleOnly), nullptr);

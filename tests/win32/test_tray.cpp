@@ -273,15 +273,23 @@ TEST_F(TrayTest, WithoutATaskbarTheIconWaitsForTaskbarCreated) {
 }
 
 TEST_F(TrayTest, ClosingRemovesTheIconWhileTheWindowStandsAndDestroyingFindsNothingLeft) {
+  RecordShellCalls();
   ShowTrayIcon();
   HICON icon = CurrentTrayIcon();
   ASSERT_TRUE(ShellHoldsIcon(m_window));
+  g_shellCalls.clear();
   OnOverlayCanClose();
   EXPECT_TRUE(IsWindow(m_window));
+  ASSERT_EQ(g_shellCalls.size(), 1u);
+  EXPECT_EQ(g_shellCalls[0].message, static_cast<DWORD>(NIM_DELETE));
+  EXPECT_EQ(g_shellCalls[0].data.hWnd, m_window);
+  EXPECT_EQ(g_shellCalls[0].data.uID, 100u);
   EXPECT_FALSE(ShellHoldsIcon(m_window));
   EXPECT_FALSE(IconAlive(icon));
   EXPECT_EQ(CurrentTrayIcon(), nullptr);
+  // With the icon gone, destroying tells the shell nothing more.
   OnOverlayDestroying();
+  EXPECT_EQ(g_shellCalls.size(), 1u) << "destroying sent the shell another call";
   EXPECT_FALSE(ShellHoldsIcon(m_window));
   EXPECT_EQ(CurrentTrayIcon(), nullptr);
 }
