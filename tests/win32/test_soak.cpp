@@ -19,6 +19,7 @@
 #include "magnifier/shake_timer.h"
 #include "settings/settings.h"
 #include "tray/tray_icon.h"
+#include "tests/win32/tray_stand_in.h"
 
 namespace {
 
@@ -54,14 +55,7 @@ DWORD ThreadsOfThisProcess() {
   return threads;
 }
 
-bool IconAlive(HICON icon) {
-  ICONINFO info{};
-  if (!GetIconInfo(icon, &info)) return false;
-  // GetIconInfo hands out copies of the bitmaps: ours to delete.
-  if (info.hbmColor) DeleteObject(info.hbmColor);
-  if (info.hbmMask) DeleteObject(info.hbmMask);
-  return true;
-}
+using tray_test::IconAlive;
 
 bool IconShownFor(HWND owner) {
   NOTIFYICONDATAA data{};

@@ -17,6 +17,7 @@
 #include "resources/tray_icon_image.h"
 #include "tray/tray_icon.h"
 #include "tests/common/tray_probe.h"
+#include "tests/win32/tray_stand_in.h"
 #include "tray/tray_menu.h"
 
 namespace {
@@ -50,13 +51,7 @@ void RecordShellCalls() {
 
 using test_support::ShellHoldsIcon;
 
-bool IconAlive(HICON icon) {
-  ICONINFO info{};
-  if (!icon || !GetIconInfo(icon, &info)) return false;
-  DeleteObject(info.hbmColor);
-  DeleteObject(info.hbmMask);
-  return true;
-}
+using tray_test::IconAlive;
 
 // Width, height and bit depth of an icon's colour bitmap.
 struct IconShape {
@@ -149,37 +144,12 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class TrayTest : public ::testing::Test {
+class TrayTest : public tray_test::StandInTest {
  protected:
+  TrayTest() : StandInTest("TrayTestStandIn", StandInProc) {}
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = StandInProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TrayTestStandIn";
-    RegisterClassA(&wc);
-    m_window = CreateWindowExA(WS_EX_TOOLWINDOW, "TrayTestStandIn", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                               wc.hInstance, nullptr);
-    ASSERT_NE(m_window, nullptr);
-    m_savedOverlay = OverlayWindow;
-    OverlayWindow = m_window;
+    StandInTest::SetUp();
     g_seen = MenuSeen{};
-  }
-  void TearDown() override {
-    RemoveTrayIcon();
-    if (PreviousWindowProc) {
-      SetWindowLongPtrA(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviousWindowProc));
-      PreviousWindowProc = nullptr;
-    }
-    TaskbarCreatedMessage = 0;
-    OverlayWindow = m_savedOverlay;
-    DestroyWindow(m_window);
-  }
-
-  // Installs OverlayWindowProc the way start-up does.
-  void InstallOverlayProc() {
-    TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
-    PreviousWindowProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OverlayWindowProc)));
   }
 
   std::vector<MSG> TakeQueuedMessages() {
@@ -188,10 +158,6 @@ class TrayTest : public ::testing::Test {
     while (PeekMessageA(&msg, m_window, 0, 0, PM_REMOVE)) out.push_back(msg);
     return out;
   }
-
-  platform::ScopedApiOverride m_api;
-  HWND m_window = nullptr;
-  HWND m_savedOverlay = nullptr;
 };
 
 TEST_F(TrayTest, ShowTrayIconHandsTheShellThe88ByteRecordWithIconAndTip) {

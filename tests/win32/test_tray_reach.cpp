@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/lifecycle.h"
 #include "platform/win_api.h"
 #include "tests/common/tray_probe.h"
 #include "tests/win32/overlay_fixture.h"
+#include "tests/win32/tray_stand_in.h"
 #include "tray/tray_icon.h"
 
 namespace {
@@ -46,13 +46,7 @@ BOOL WINAPI ScriptedShell(DWORD message, PNOTIFYICONDATAA data) {
   return platform::RealApi().Shell_NotifyIconA(message, data);
 }
 
-bool IconAlive(HICON icon) {
-  ICONINFO info{};
-  if (!icon || !GetIconInfo(icon, &info)) return false;
-  DeleteObject(info.hbmColor);
-  DeleteObject(info.hbmMask);
-  return true;
-}
+using tray_test::IconAlive;
 
 int LiveIcons() {
   int alive = 0;
@@ -60,51 +54,18 @@ int LiveIcons() {
   return alive;
 }
 
-LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-class TrayReachTest : public ::testing::Test {
+class TrayReachTest : public tray_test::StandInTest {
  protected:
+  TrayReachTest() : StandInTest("TrayReachStandIn", DefWindowProcA) {}
   void SetUp() override {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = StandInProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "TrayReachStandIn";
-    RegisterClassA(&wc);
-    m_window = CreateWindowExA(WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                               wc.hInstance, nullptr);
-    ASSERT_NE(m_window, nullptr);
-    m_savedOverlay = OverlayWindow;
-    OverlayWindow = m_window;
+    StandInTest::SetUp();
     g_shell = ShellScript{};
     platform::Api().Shell_NotifyIconA = ScriptedShell;
-  }
-  void TearDown() override {
-    RemoveTrayIcon();
-    if (PreviousWindowProc) {
-      SetWindowLongPtrA(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviousWindowProc));
-      PreviousWindowProc = nullptr;
-    }
-    TaskbarCreatedMessage = 0;
-    OverlayWindow = m_savedOverlay;
-    DestroyWindow(m_window);
-  }
-
-  // Start-up's steps 9 and 10.
-  void InstallOverlayProc() {
-    RegisterTaskbarCreated(m_window);
-    PreviousWindowProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OverlayWindowProc)));
   }
 
   // Whether a retry timer is set on the window. KillTimer is the only way to
   // ask, and it takes the timer away: for the end of a test.
   bool RetryTimerSet() { return KillTimer(m_window, kTrayRetryTimer) != FALSE; }
-
-  platform::ScopedApiOverride m_api;
-  HWND m_window = nullptr;
-  HWND m_savedOverlay = nullptr;
 };
 
 TEST_F(TrayReachTest, AFirstAddThatSucceedsStartsNoTimer) {
@@ -167,8 +128,7 @@ TEST_F(TrayReachTest, TaskbarCreatedDuringTheRetriesLeavesOneIcon) {
     OnTrayRetryTimer();  // a retry that was already due changes nothing
     EXPECT_EQ(g_shell.adds, adds);
     EXPECT_FALSE(RetryTimerSet());
-    SetWindowLongPtrA(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviousWindowProc));
-    PreviousWindowProc = nullptr;
+    UninstallOverlayProc();
   }
 }
 
@@ -222,8 +182,7 @@ TEST_F(TrayReachTest, TaskbarCreatedIsLetThroughForTheOverlayAndAFailedFilterCha
     // The broadcast still re-adds the icon.
     SendMessageA(m_window, TaskbarCreatedMessage, 0, 0);
     EXPECT_TRUE(ShellHoldsIcon(m_window));
-    SetWindowLongPtrA(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviousWindowProc));
-    PreviousWindowProc = nullptr;
+    UninstallOverlayProc();
   }
 }
 

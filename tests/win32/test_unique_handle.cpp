@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/unique_handle.h"
+#include "tests/win32/tray_stand_in.h"
 
 namespace {
 
@@ -13,13 +14,7 @@ HICON MakeIcon() {
   return CreateIcon(GetModuleHandleA(nullptr), 32, 32, 1, 1, andBits, xorBits);
 }
 
-bool IconAlive(HICON icon) {
-  ICONINFO info{};
-  if (!GetIconInfo(icon, &info)) return false;
-  DeleteObject(info.hbmColor);
-  DeleteObject(info.hbmMask);
-  return true;
-}
+using tray_test::IconAlive;
 
 TEST(UniqueHandle, DestroysOnScopeExitAndMoveKeepsOneOwner) {
   HICON raw = MakeIcon();
