@@ -9,6 +9,7 @@ const WinApi kReal = {
     ::RegOpenKeyExA,     ::RegQueryValueExA, ::RegCreateKeyA,   ::RegSetValueExA,
     ::RegDeleteValueA,   ::RegDeleteKeyA,    ::OpenEventA,      ::CreateEventA,
     ::Shell_NotifyIconA, ::GetIconInfo,      ::CreateWindowExA, ::ChangeWindowMessageFilterEx,
+    ::SetTimer,
 };
 
 WinApi g_api = kReal;

@@ -30,6 +30,9 @@ struct WinApi {
   decltype(&::GetIconInfo) GetIconInfo;
   decltype(&::CreateWindowExA) CreateWindowExA;
   decltype(&::ChangeWindowMessageFilterEx) ChangeWindowMessageFilterEx;
+  // Not for a fault: the period of a timer cannot be read back, so a test
+  // that pins it records the call.
+  decltype(&::SetTimer) SetTimer;
 };
 
 // The table in force; starts out with the real functions.

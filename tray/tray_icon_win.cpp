@@ -107,7 +107,7 @@ VOID CALLBACK TrayRetryTimerProc(HWND, UINT, UINT_PTR, DWORD) { OnTrayRetryTimer
 // procedure; the timer still belongs to OverlayWindow and goes with it.
 void StartRetrying() {
   StopRetrying();
-  if (!SetTimer(OverlayWindow, kTrayRetryTimer, kTrayRetryPeriodMs, TrayRetryTimerProc)) return;
+  if (!platform::Api().SetTimer(OverlayWindow, kTrayRetryTimer, kTrayRetryPeriodMs, TrayRetryTimerProc)) return;
   g_retriesLeft = kTrayRetryAttempts;
   g_retryWindow = OverlayWindow;
 }

@@ -75,10 +75,29 @@ TEST_F(TrayReachTest, AFirstAddThatSucceedsStartsNoTimer) {
   EXPECT_FALSE(RetryTimerSet());
 }
 
+struct TimerSet {
+  HWND window;
+  UINT_PTR id;
+  UINT periodMs;
+};
+std::vector<TimerSet> g_timersSet;
+
+UINT_PTR WINAPI RecordSetTimer(HWND window, UINT_PTR id, UINT periodMs, TIMERPROC procedure) {
+  g_timersSet.push_back({window, id, periodMs});
+  return platform::RealApi().SetTimer(window, id, periodMs, procedure);
+}
+
 TEST_F(TrayReachTest, TwoRefusedAddsAreTriedAgainOnTheTimerAndTheThirdMakesTheOneIcon) {
   g_shell.refuseAdds = 2;
+  g_timersSet.clear();
+  platform::Api().SetTimer = RecordSetTimer;
   ShowTrayIcon();
   EXPECT_FALSE(ShellHoldsIcon(m_window));
+  // A timer of the overlay, every 4 s: set once, not again at each retry.
+  ASSERT_EQ(g_timersSet.size(), 1u);
+  EXPECT_EQ(g_timersSet[0].window, m_window);
+  EXPECT_EQ(g_timersSet[0].id, kTrayRetryTimer);
+  EXPECT_EQ(g_timersSet[0].periodMs, 4000u);
   // The real timer of the window, through this thread's message loop.
   ASSERT_TRUE(PumpUntil([&] { return ShellHoldsIcon(m_window); }, 60000)) << g_shell.adds << " adds, no icon";
 
@@ -87,6 +106,7 @@ TEST_F(TrayReachTest, TwoRefusedAddsAreTriedAgainOnTheTimerAndTheThirdMakesTheOn
   EXPECT_EQ(LiveIcons(), 1) << "every refused attempt's handle must be gone";
   EXPECT_EQ(g_shell.deletes, 2) << "each retry deletes what the refused add may have left";
   EXPECT_FALSE(RetryTimerSet()) << "retries go on after an add succeeded";
+  EXPECT_EQ(g_timersSet.size(), 1u);
 }
 
 TEST_F(TrayReachTest, AShellThatAlwaysRefusesIsAskedThirtyTimesMoreThenLeftToTaskbarCreated) {
