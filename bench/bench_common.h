@@ -45,7 +45,8 @@ struct Options {
   int reactionTrials = 24;
   int warmupCycles = 20;
   int fittedCycles = 300;
-  int startupTrials = 20;
+  int startupTrials = 40;      // pairs of timed starts
+  int startupStepStarts = 10;  // starts of each whose steps are timed
   int callRuns = 5;
   std::string only;  // empty: every figure
   bool verbose = false;
