@@ -46,7 +46,7 @@ std::string RunKind(const Options& o, bool quick) {
   return "a full run";
 }
 
-std::string Table(const std::vector<Row>& rows, const std::string& runKind) {
+std::string Table(const std::vector<Row>& rows, const std::string& runKind, const std::string& load) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   SYSTEM_INFO system;
@@ -55,6 +55,8 @@ std::string Table(const std::vector<Row>& rows, const std::string& runKind) {
   std::string table = Format("Measured %04u-%02u-%02u %02u:%02u on %lu cores under %s, %s of `tools/bench`.\n\n",
                              now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, system.dwNumberOfProcessors,
                              wine.empty() ? "Windows" : wine.c_str(), runKind.c_str());
+  // Whatever else ran weighs on every figure; the references share it.
+  if (!load.empty()) table.insert(table.size() - 2, " The machine's CPUs were " + load + " over the run.");
   table += "| Figure | Quillfinch | Reference | Margin | Target | Verdict |\n|---|---|---|---|---|---|\n";
   for (const Row& r : rows) {
     table += "| " + r.figure + " | " + r.quillfinch + " | " + r.reference + " | " + r.margin + " | " + r.target +
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
   // The pointer is still through every idle figure; after a fresh desktop
   // start the position is only known once it has been set.
   bench::Park();
+  const bench::MachineCpu machineBefore = bench::ReadMachineCpu();
   // The start-up first, in the Wine session the bench has just started:
   // every program started before it would leave its mark on the desktop.
   Row startup;
@@ -141,7 +144,8 @@ int main(int argc, char** argv) {
   std::vector<bench::CallCost> costs;
   if (o.Wants("calls")) costs = bench::MeasureCallCosts(o);
 
-  if (!rows.empty()) PrintBlock("table", Table(rows, RunKind(o, quick)));
+  const std::string load = bench::MachineLoad(machineBefore, bench::ReadMachineCpu());
+  if (!rows.empty()) PrintBlock("table", Table(rows, RunKind(o, quick), load));
   if (!startupSteps.empty()) PrintBlock("steps", startupSteps);
   if (!costs.empty()) PrintBlock("calls", bench::CallTable(costs, o.callRuns));
   for (const Row& r : rows) {
