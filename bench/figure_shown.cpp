@@ -192,13 +192,13 @@ std::string Figure(const ShownRun& r) {
 }  // namespace
 
 Row MeasureShown(const Options& o) {
-  Row row{
-      Format("CPU while shown: program + wineserver, %d s of shaking less %d s hidden", o.shownSeconds, o.shownSeconds),
-      "",
-      "",
-      "",
-      "<= 1.10 x the pass floor",
-      ""};
+  Row row{Format("CPU while shown: program + wineserver per pass, %d s of shaking less %d s hidden", o.shownSeconds,
+                 o.shownSeconds),
+          "",
+          "",
+          "",
+          "<= 1.10 x the pass floor per pass",
+          ""};
   const Subject shipped{Kind::kQuillfinch, o.quillfinch, "shown-quillfinch"};
   const Subject passFloor{Kind::kPassFloor, std::string(), "shown-pass-floor"};
   const Subject spinning{Kind::kQuillfinch, o.spin, "shown-spin"};
