@@ -51,9 +51,18 @@ void PointerAtHop(int hop, PointerPath path) {
                kCentreY + static_cast<int>(std::lround(kRadius * std::sin(angle))));
 }
 
+void CountMove(HWND window, MoveCount* count) {
+  RECT r{};
+  if (!GetWindowRect(window, &r)) return;
+  if (count->known && r.top != count->top) ++count->moves;
+  count->top = r.top;
+  count->known = true;
+}
+
 }  // namespace
 
-ShakeSeen DriveLoop(HWND window, double startMs, double endMs, bool stopWhenVisible, PointerPath path) {
+ShakeSeen DriveLoop(HWND window, double startMs, double endMs, bool stopWhenVisible, PointerPath path,
+                    MoveCount* moves) {
   ShakeSeen seen;
   double previous = NowMs();
   int hop = -1;
@@ -61,6 +70,7 @@ ShakeSeen DriveLoop(HWND window, double startMs, double endMs, bool stopWhenVisi
     const double now = NowMs();
     if (now >= endMs) break;
     if (HopAt(now - startMs) != hop) PointerAtHop(hop = HopAt(now - startMs), path);
+    if (moves) CountMove(window, moves);
     if (IsWindowVisible(window)) {
       if (seen.firstVisibleMs < 0) seen.firstVisibleMs = now;
       seen.visibleMs += now - previous;

@@ -24,7 +24,9 @@ constexpr int kTriggerDistance = 40;
 // circle of 150 px. Two samples 40..60 ms apart are then four to six hops
 // apart, never on the same point, so every tick triggers; any two points
 // lie more than 90 px apart on some axis, far beyond the trigger distance.
-// The parking place is far from every point of the circle.
+// No two points share a row (sin(2 pi k / 7) differs for every k), which
+// lets the driver count the overlay's moves (MoveCount). The parking place
+// is far from every point of the circle.
 constexpr int kCentreX = 960;
 constexpr int kCentreY = 540;
 constexpr int kRadius = 150;
@@ -40,12 +42,13 @@ struct Options {
   DWORD xServerPid = 0;  // the Linux process of the X server, when known
   int idleSeconds = 60;
   int shownSeconds = 10;
-  int shownRounds = 3;
+  int shownRounds = 5;
   int gridTrials = 16;
   int reactionTrials = 24;
   int warmupCycles = 20;
   int fittedCycles = 300;
-  int startupTrials = 20;
+  int startupTrials = 40;      // pairs of timed starts
+  int startupStepStarts = 10;  // starts of each whose steps are timed
   int callRuns = 5;
   std::string only;  // empty: every figure
   bool verbose = false;
@@ -95,14 +98,29 @@ struct ShakeSeen {
 
 enum class PointerPath { kShake, kParked };
 
+// The moves of a window that follows the pointer, counted from outside as
+// changes of its top edge. A pass of the magnifier (and of the pass floor)
+// moves the left edge and then the top edge to the pointer; two passes lie
+// more than 10 ms apart, so each finds the pointer on another point of the
+// shake, in another row. A poll that falls between a pass's two moves sees
+// the left edge moved alone, which counts nothing. A pass that found the
+// pointer where the one before had (a hop the busy driver made late) moves
+// nothing and is not counted.
+struct MoveCount {
+  bool known = false;
+  LONG top = 0;
+  long moves = 0;
+};
+
 // The driver's loop: every millisecond it asks whether the window is
 // visible, every 10 ms it sets the pointer, round the circle (as if the
 // shake had begun at startMs) or onto the parking place, until endMs, or
 // until the window is first seen when stopWhenVisible. The pointer then
 // stays where it is. With the pointer parked it is the same traffic
-// without a shake.
+// without a shake. Given a count, every poll also reads the window's place
+// and counts its moves there.
 ShakeSeen DriveLoop(HWND window, double startMs, double endMs, bool stopWhenVisible,
-                    PointerPath path = PointerPath::kShake);
+                    PointerPath path = PointerPath::kShake, MoveCount* moves = nullptr);
 
 // The next moment whose phase within a tick period is phaseMs.
 double NextAtPhase(double phaseMs, double notBeforeMs);

@@ -5,7 +5,7 @@
 // per figure: figure_*.cpp), then what single calls cost here.
 //
 //   bench_driver.exe --quillfinch <exe> --spin <exe> [--xserver-pid <pid>] [--quick] [--verbose]
-//                    [--only <figures>] [--cycles <n>] [--rounds <n>]
+//                    [--only <figures>] [--cycles <n>] [--rounds <n>] [--starts <n>]
 //
 // The reference programs (ref_*.exe) are taken from the driver's own folder.
 // --xserver-pid names the Linux process of the X server, whose share of
@@ -13,7 +13,8 @@
 // trying the bench out; its figures are rougher. --only takes a comma list
 // of idle, shown, reaction, startup, footprint, calls; --cycles sets the
 // show/hide cycles fitted for the footprint, --rounds the rounds of the
-// cost while shown; --verbose tells the single trials.
+// cost while shown, --starts the pairs of timed starts for the start-up;
+// --verbose tells the single trials.
 //
 // The output is Markdown in blocks between <!-- bench:NAME --> and
 // <!-- /bench:NAME --> lines, which tools/bench copies into the docs.
@@ -45,7 +46,7 @@ std::string RunKind(const Options& o, bool quick) {
   return "a full run";
 }
 
-std::string Table(const std::vector<Row>& rows, const std::string& runKind) {
+std::string Table(const std::vector<Row>& rows, const std::string& runKind, const std::string& load) {
   SYSTEMTIME now;
   GetLocalTime(&now);
   SYSTEM_INFO system;
@@ -54,6 +55,8 @@ std::string Table(const std::vector<Row>& rows, const std::string& runKind) {
   std::string table = Format("Measured %04u-%02u-%02u %02u:%02u on %lu cores under %s, %s of `tools/bench`.\n\n",
                              now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, system.dwNumberOfProcessors,
                              wine.empty() ? "Windows" : wine.c_str(), runKind.c_str());
+  // Whatever else ran weighs on every figure; the references share it.
+  if (!load.empty()) table.insert(table.size() - 2, " The machine's CPUs were " + load + " over the run.");
   table += "| Figure | Quillfinch | Reference | Margin | Target | Verdict |\n|---|---|---|---|---|---|\n";
   for (const Row& r : rows) {
     table += "| " + r.figure + " | " + r.quillfinch + " | " + r.reference + " | " + r.margin + " | " + r.target +
@@ -64,7 +67,8 @@ std::string Table(const std::vector<Row>& rows, const std::string& runKind) {
 
 constexpr const char* kUsage =
     "usage: bench_driver --quillfinch <exe> --spin <exe> [--xserver-pid <pid>] [--quick] [--verbose]\n"
-    "                    [--only idle,shown,reaction,startup,footprint,calls] [--cycles <n>] [--rounds <n>]\n";
+    "                    [--only idle,shown,reaction,startup,footprint,calls] [--cycles <n>] [--rounds <n>]\n"
+    "                    [--starts <n>]\n";
 
 std::string FullPath(const std::string& path) {
   char buf[MAX_PATH * 2] = {};
@@ -92,6 +96,8 @@ int main(int argc, char** argv) {
       o.fittedCycles = std::atoi(argv[++i]);
     } else if (arg == "--rounds" && hasValue) {
       o.shownRounds = std::atoi(argv[++i]);
+    } else if (arg == "--starts" && hasValue) {
+      o.startupTrials = std::atoi(argv[++i]);
     } else if (arg == "--verbose") {
       o.verbose = true;
     } else if (arg == "--quick") {
@@ -104,13 +110,14 @@ int main(int argc, char** argv) {
       o.warmupCycles = 5;
       o.fittedCycles = 20;
       o.startupTrials = 3;
+      o.startupStepStarts = 2;
       o.callRuns = 2;
     } else {
       std::fprintf(stderr, "%s", kUsage);
       return 2;
     }
   }
-  if (o.quillfinch.empty() || o.spin.empty() || o.shownRounds < 1 || o.fittedCycles < 2) {
+  if (o.quillfinch.empty() || o.spin.empty() || o.shownRounds < 1 || o.fittedCycles < 2 || o.startupTrials < 1) {
     std::fprintf(stderr, "%s", kUsage);
     return 2;
   }
@@ -122,16 +129,24 @@ int main(int argc, char** argv) {
   // The pointer is still through every idle figure; after a fresh desktop
   // start the position is only known once it has been set.
   bench::Park();
+  const bench::MachineCpu machineBefore = bench::ReadMachineCpu();
+  // The start-up first, in the Wine session the bench has just started:
+  // every program started before it would leave its mark on the desktop.
+  Row startup;
+  std::string startupSteps;
+  if (o.Wants("startup")) startup = bench::MeasureStartup(o, &startupSteps);
   std::vector<Row> rows;
   if (o.Wants("idle")) rows.push_back(bench::MeasureIdle(o));
   if (o.Wants("shown")) rows.push_back(bench::MeasureShown(o));
   if (o.Wants("reaction")) bench::MeasureReaction(o, &rows);
-  if (o.Wants("startup")) rows.push_back(bench::MeasureStartup(o));
+  if (o.Wants("startup")) rows.push_back(startup);
   if (o.Wants("footprint")) bench::MeasureFootprint(o, &rows);
   std::vector<bench::CallCost> costs;
   if (o.Wants("calls")) costs = bench::MeasureCallCosts(o);
 
-  if (!rows.empty()) PrintBlock("table", Table(rows, RunKind(o, quick)));
+  const std::string load = bench::MachineLoad(machineBefore, bench::ReadMachineCpu());
+  if (!rows.empty()) PrintBlock("table", Table(rows, RunKind(o, quick), load));
+  if (!startupSteps.empty()) PrintBlock("steps", startupSteps);
   if (!costs.empty()) PrintBlock("calls", bench::CallTable(costs, o.callRuns));
   for (const Row& r : rows) {
     if (r.failsRun && r.verdict != "met") return 3;

@@ -9,10 +9,11 @@
 
 namespace bench {
 
-Row MeasureIdle(const Options& o);                                // figure_idle.cpp
-Row MeasureShown(const Options& o);                               // figure_shown.cpp
-void MeasureReaction(const Options& o, std::vector<Row>* rows);   // figure_reaction.cpp
-Row MeasureStartup(const Options& o);                             // figure_startup.cpp
+Row MeasureIdle(const Options& o);                               // figure_idle.cpp
+Row MeasureShown(const Options& o);                              // figure_shown.cpp
+void MeasureReaction(const Options& o, std::vector<Row>* rows);  // figure_reaction.cpp
+// The row, and a table of the start's steps seen from outside.
+Row MeasureStartup(const Options& o, std::string* steps);         // figure_startup.cpp
 void MeasureFootprint(const Options& o, std::vector<Row>* rows);  // figure_footprint.cpp
 
 // What single platform calls cost here (figure_calls.cpp): a diagnostic

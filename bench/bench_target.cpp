@@ -4,6 +4,7 @@
 #include <psapi.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -129,6 +130,31 @@ std::string WineServerProcFolder() {
     return e2e::ReadFileBytes(folder + "\\cmdline").find("wineserver") != std::string::npos &&
            e2e::ReadFileBytes(folder + "\\environ").find(wanted) != std::string::npos;
   });
+}
+
+MachineCpu ReadMachineCpu() {
+  MachineCpu cpu;
+  if (WineVersion().empty()) return cpu;
+  // "cpu  user nice system idle iowait irq softirq steal ...", all CPUs.
+  const std::string stat = e2e::ReadFileBytes("Z:\\proc\\stat");
+  if (stat.compare(0, 4, "cpu ") != 0) return cpu;
+  const char* p = stat.c_str() + 4;
+  double fields[8] = {};
+  for (double& field : fields) field = std::strtod(p, const_cast<char**>(&p));
+  const double idle = fields[3] + fields[4];
+  cpu.stolen = fields[7];
+  cpu.busy = fields[0] + fields[1] + fields[2] + fields[5] + fields[6];
+  cpu.all = cpu.busy + cpu.stolen + idle;
+  return cpu;
+}
+
+std::string MachineLoad(const MachineCpu& before, const MachineCpu& after) {
+  const double all = after.all - before.all;
+  if (before.all < 0 || after.all < 0 || all <= 0) return std::string();
+  char text[160];
+  std::snprintf(text, sizeof(text), "%.0f %% busy and %.0f %% taken by the host (steal)",
+                100.0 * (after.busy - before.busy) / all, 100.0 * (after.stolen - before.stolen) / all);
+  return text;
 }
 
 Target::Target(const std::string& sourceExe, const std::string& work, const std::string& folderName) {

@@ -44,6 +44,18 @@ std::string LinuxProcFolderOf(const std::string& exe);
 // of the work of every Wine process; empty when it cannot be found.
 std::string WineServerProcFolder();
 
+// Under Wine: the time all the machine's CPUs have spent so far, from the
+// kernel's /proc/stat, in clock ticks; every field negative on Windows.
+struct MachineCpu {
+  double busy = -1;    // running anything
+  double stolen = -1;  // taken by the host of a virtual machine
+  double all = -1;     // busy, stolen and idle
+};
+MachineCpu ReadMachineCpu();
+// The machine's load between two readings, for the header of the table;
+// empty when it was not read.
+std::string MachineLoad(const MachineCpu& before, const MachineCpu& after);
+
 class Target {
  public:
   // Copies sourceExe into <work>\<folderName>\ under its own file name.

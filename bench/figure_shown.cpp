@@ -6,15 +6,28 @@
 // same driver loop and the pointer parked, and that is taken off. The X
 // server's share, taken the same way, is given beside.
 //
+// The figure is that CPU per pass. Both programs end a pause by the same
+// rule, so on a quiet machine they make the same passes a second; on a
+// loaded one every pass waits longer for the wineserver and the X server,
+// fewer passes fit into the 10 s, and a share of a core compares unlike
+// amounts of work. Per pass it compares like with like. The driver counts
+// the passes from outside, as the moves of the window (MoveCount), for both
+// programs alike; the pass floor also counts its own, which checks that
+// count. What load adds to each pass (here, on a virtual machine whose host
+// takes CPUs away, a lot) no division takes off; runs that follow each
+// other meet much the same load, so Quillfinch and the floor are measured
+// in turn, in rounds of one run each in alternating order, and the figure
+// is the median of the rounds' ratios. The run with the median cost per
+// pass stands for each program in the table, so that its parts add up.
+//
 // Measured so: Quillfinch; ref_pass.exe, the floor of the design (the calls
 // of a pass and an ideal wait); and Quillfinch built with the pause as a
-// busy poll, what a polling pause costs. Quillfinch and the floor are
-// measured in turn, several rounds; the run with the median total stands
-// for each, so that its parts add up to its total.
+// busy poll, what a polling pause costs, once.
 #include <algorithm>
 
 #include "bench/bench_figures.h"
 #include "bench/ref_window.h"
+#include "bench/spread.h"
 
 namespace bench {
 
@@ -53,13 +66,21 @@ double Less(double shown, double hidden) { return shown < 0 || hidden < 0 ? -1 :
 // One program: its stretch hidden and its stretch shown.
 struct ShownRun {
   Shares hidden, shown;
+  double shownMs = 0;
+  long shownMoves = 0;  // the passes of the shown stretch, counted from outside
   double visiblePercent = 0;
-  double passesPerSecond = -1;  // counted by the pass floor only
-  std::string problem;          // why there is no figure
+  // The pass floor's own count of its passes, and the driver's over the
+  // same time; negative for Quillfinch, which counts nothing.
+  long ownPasses = -1, movesSeen = -1;
+  std::string problem;  // why there is no figure
   double Program() const { return Less(shown.program, hidden.program); }
   double Server() const { return std::max(0.0, Less(shown.server, hidden.server)); }  // none on Windows
   double XServer() const { return Less(shown.xServer, hidden.xServer); }
   double Total() const { return Program() + Server(); }
+  double PassesPerSecond() const { return shownMs > 0 ? 1000.0 * shownMoves / shownMs : 0; }
+  // A share of a core over the shown stretch as CPU milliseconds per pass.
+  double PerPass(double share) const { return share < 0 || shownMoves <= 0 ? -1 : share * shownMs / 100 / shownMoves; }
+  double TotalPerPass() const { return PerPass(Total()); }
 };
 
 enum class Kind { kQuillfinch, kPassFloor };
@@ -99,45 +120,52 @@ ShownRun MeasureRun(const Subject& subject, const Options& o) {
   const Watched watched{target.get(), WineServerProcFolder(), XServerProcFolder(o)};
   const double stretchMs = o.shownSeconds * 1000.0;
 
+  // The same loop, with the same polls of the window's place, as while shown.
+  MoveCount moves;
   const Readings hidden0 = Read(watched);
   const double hiddenStart = NowMs();
-  const ShakeSeen parked = DriveLoop(window, hiddenStart, hiddenStart + stretchMs, false, PointerPath::kParked);
+  const ShakeSeen parked = DriveLoop(window, hiddenStart, hiddenStart + stretchMs, false, PointerPath::kParked, &moves);
   run.hidden = Between(hidden0, Read(watched), parked.lastMs - hiddenStart);
 
+  moves.moves = 0;
   const double begun = NowMs();
   if (isFloor) TellPassFloor(control, kBeginPasses);
-  if (DriveLoop(window, begun, begun + 5000, true).firstVisibleMs < 0) {
+  if (DriveLoop(window, begun, begun + 5000, true, PointerPath::kShake, &moves).firstVisibleMs < 0) {
     run.problem = "overlay never shown";
     return run;
   }
   // On to level 20 first: near the sensitivity one missed sample hides the
   // overlay, and the figure is about the time it shows.
-  DriveLoop(window, begun, NowMs() + 30 * kTickMs, false);
+  DriveLoop(window, begun, NowMs() + 30 * kTickMs, false, PointerPath::kShake, &moves);
+  const long movesBefore = moves.moves;
   const Readings shown0 = Read(watched);
   const double shownStart = NowMs();
-  const ShakeSeen seen = DriveLoop(window, begun, shownStart + stretchMs, false);
+  const ShakeSeen seen = DriveLoop(window, begun, shownStart + stretchMs, false, PointerPath::kShake, &moves);
   run.shown = Between(shown0, Read(watched), seen.lastMs - shownStart);
-  run.visiblePercent = 100.0 * seen.visibleMs / (seen.lastMs - shownStart);
+  run.shownMs = seen.lastMs - shownStart;
+  run.shownMoves = moves.moves - movesBefore;
+  run.visiblePercent = 100.0 * seen.visibleMs / run.shownMs;
 
   if (isFloor) {
-    const double passes = static_cast<double>(TellPassFloor(control, kEndPasses));
-    run.passesPerSecond = 1000.0 * passes / (NowMs() - begun);
+    run.movesSeen = moves.moves;
+    run.ownPasses = static_cast<long>(TellPassFloor(control, kEndPasses));
     target->Close(kReferenceClass);
   } else {
     SettleAtPark(window);
     target->Close(kOverlayClass);
   }
   if (run.shown.program < 0 || run.hidden.program < 0) run.problem = "CPU time not readable";
-  Progress(
-      Format("  %s: %.1f %% (program %.1f %% - %.1f %%, wineserver %.1f %% - %.1f %%, "
-             "X server %.1f %% - %.1f %%)%s",
-             subject.folder, run.Total(), run.shown.program, run.hidden.program, run.shown.server, run.hidden.server,
-             run.shown.xServer, run.hidden.xServer,
-             isFloor ? Format(", %.0f passes a second", run.passesPerSecond).c_str() : ""));
+  if (run.problem.empty() && run.shownMoves <= 0) run.problem = "no move seen";
+  Progress(Format(
+      "  %s: %.3f ms per pass, %.1f %% (program %.1f %% - %.1f %%, wineserver %.1f %% - %.1f %%, "
+      "X server %.1f %% - %.1f %%), %ld moves in %.0f ms%s",
+      subject.folder, run.TotalPerPass(), run.Total(), run.shown.program, run.hidden.program, run.shown.server,
+      run.hidden.server, run.shown.xServer, run.hidden.xServer, run.shownMoves, run.shownMs,
+      isFloor ? Format("; its own count %ld passes, %ld moves seen", run.ownPasses, run.movesSeen).c_str() : ""));
   return run;
 }
 
-// The run with the median total of those measured; null when none was.
+// The run with the median cost per pass of those measured; null when none was.
 const ShownRun* MedianRun(const std::vector<ShownRun>& runs) {
   std::vector<const ShownRun*> measured;
   for (const ShownRun& r : runs) {
@@ -145,32 +173,39 @@ const ShownRun* MedianRun(const std::vector<ShownRun>& runs) {
   }
   if (measured.empty()) return nullptr;
   std::sort(measured.begin(), measured.end(),
-            [](const ShownRun* a, const ShownRun* b) { return a->Total() < b->Total(); });
+            [](const ShownRun* a, const ShownRun* b) { return a->TotalPerPass() < b->TotalPerPass(); });
   return measured[(measured.size() - 1) / 2];
 }
 
 std::string Problem(const std::vector<ShownRun>& runs) { return runs.empty() ? "not run" : runs.front().problem; }
 
 std::string Figure(const ShownRun& r) {
-  const std::string x = r.XServer() < 0 ? "X server not read" : Format("X server %.1f %% more", r.XServer());
-  return Format("%.1f %% of a core (program %.1f %% + wineserver %.1f %%; %s)", r.Total(), r.Program(), r.Server(),
-                x.c_str());
+  const std::string x = r.XServer() < 0 ? "X server not read" : Format("X server %.3f ms more", r.PerPass(r.XServer()));
+  const std::string xShare = r.XServer() < 0 ? "" : Format("; X server %.1f %% more", r.XServer());
+  return Format(
+      "%.3f ms per pass (program %.3f + wineserver %.3f; %s) at %.0f passes a second, "
+      "%.1f %% of a core (program %.1f %% + wineserver %.1f %%%s)",
+      r.TotalPerPass(), r.PerPass(r.Program()), r.PerPass(r.Server()), x.c_str(), r.PassesPerSecond(), r.Total(),
+      r.Program(), r.Server(), xShare.c_str());
 }
 
 }  // namespace
 
 Row MeasureShown(const Options& o) {
-  Row row{
-      Format("CPU while shown: program + wineserver, %d s of shaking less %d s hidden", o.shownSeconds, o.shownSeconds),
-      "",
-      "",
-      "",
-      "<= 1.10 x the pass floor",
-      ""};
+  Row row{Format("CPU while shown: program + wineserver per pass, %d s of shaking less %d s hidden", o.shownSeconds,
+                 o.shownSeconds),
+          "",
+          "",
+          "",
+          "<= 1.10 x the pass floor per pass",
+          ""};
   const Subject shipped{Kind::kQuillfinch, o.quillfinch, "shown-quillfinch"};
   const Subject passFloor{Kind::kPassFloor, std::string(), "shown-pass-floor"};
   const Subject spinning{Kind::kQuillfinch, o.spin, "shown-spin"};
   std::vector<ShownRun> mine, floors;
+  // The two runs of a round follow each other, so they meet much the same
+  // load; their ratio is the round's figure.
+  std::vector<double> perPass, perSecond;
   for (int i = 0; i < o.shownRounds; ++i) {
     Progress(Format("shown: round %d of %d, Quillfinch and the pass floor", i + 1, o.shownRounds));
     // Alternating, so that neither always runs right after the other.
@@ -181,6 +216,14 @@ Row MeasureShown(const Options& o) {
         floors.push_back(MeasureRun(passFloor, o));
       }
     }
+    const ShownRun& m = mine.back();
+    const ShownRun& f = floors.back();
+    if (m.problem.empty() && f.problem.empty() && f.TotalPerPass() > 0 && f.Total() > 0) {
+      perPass.push_back(m.TotalPerPass() / f.TotalPerPass());
+      perSecond.push_back(m.Total() / f.Total());
+      Progress(
+          Format("  round %d: %.2f x the floor per pass, %.2f x per second", i + 1, perPass.back(), perSecond.back()));
+    }
   }
   Progress("shown: the spinning pause");
   const std::vector<ShownRun> spins{MeasureRun(spinning, o)};
@@ -188,21 +231,28 @@ Row MeasureShown(const Options& o) {
   const ShownRun* program = MedianRun(mine);
   const ShownRun* floorRun = MedianRun(floors);
   const ShownRun* spin = MedianRun(spins);
-  row.quillfinch = program ? Format("%s; overlay seen %.0f %% of the time; median of %zu runs",
+  row.quillfinch = program ? Format("%s; overlay seen %.0f %% of the time; the median of %zu runs",
                                     Figure(*program).c_str(), program->visiblePercent, mine.size())
                            : Problem(mine);
-  row.reference = (floorRun ? Format("pass floor: %s at %.0f passes a second, median of %zu runs",
-                                     Figure(*floorRun).c_str(), floorRun->passesPerSecond, floors.size())
+  row.reference = (floorRun ? Format("pass floor: %s, the median of %zu runs (the driver saw %ld moves where it "
+                                     "counted %ld passes itself)",
+                                     Figure(*floorRun).c_str(), floors.size(), floorRun->movesSeen, floorRun->ownPasses)
                             : "pass floor: " + Problem(floors)) +
                   "; " + (spin ? "spinning pause: " + Figure(*spin) : "spinning pause: " + Problem(spins));
-  if (!program || !floorRun || floorRun->Total() <= 0) {
+  if (perPass.empty()) {
     row.verdict = kNotMeasured;
     return row;
   }
-  const double ratio = program->Total() / floorRun->Total();
-  row.margin = Format("%.2f x the floor", ratio);
-  if (spin && spin->Total() > 0) row.margin += Format("; %.2f x spinning", program->Total() / spin->Total());
-  row.verdict = Verdict(ratio <= 1.10, Format("%.2f x", ratio - 1.10));
+  const Spread pass = SpreadOf(perPass);
+  const Spread second = SpreadOf(perSecond);
+  row.margin = Format(
+      "%.2f x the floor per pass, the median of %zu rounds (IQR %.2f to %.2f x); per second %.2f x "
+      "(IQR %.2f to %.2f x)",
+      pass.median, perPass.size(), pass.lower, pass.upper, second.median, second.lower, second.upper);
+  if (spin && program && spin->TotalPerPass() > 0) {
+    row.margin += Format("; %.2f x spinning per pass", program->TotalPerPass() / spin->TotalPerPass());
+  }
+  row.verdict = Verdict(pass.median <= 1.10, Format("%.2f x", pass.median - 1.10));
   return row;
 }
 

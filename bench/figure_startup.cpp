@@ -1,99 +1,171 @@
-// Start-up: from just before CreateProcess to the tray icon's arrival,
-// beside a bare program that adds one notification icon (ref_tray.exe).
-// Twenty starts of each, alternating, after one untimed start of each; each
-// copy is closed with WM_CLOSE (which removes its icon) before the next.
+// Start-up: from just before CreateProcess to the moment the shell holds the
+// program's tray icon, beside a bare program that adds one notification icon
+// (ref_tray.exe).
+//
+// The icon's arrival is asked of the shell itself: an empty NIM_MODIFY for
+// the program's window and icon id succeeds once the shell has taken the
+// program's NIM_ADD (tests/common/tray_probe.h), so the poll costs two
+// requests whatever the desktop holds. (Waiting instead for the tooltip
+// window that Wine's explorer makes for each icon meant walking explorer's
+// tooltips at every poll: it keeps one for every icon ever added, so each
+// start of a run polled a longer list, a wineserver request per window, and
+// the polling slowed the starts it timed.)
+//
+// Starts come in pairs, one of each program in alternating order, after two
+// untimed starts of each (a cold file cache, the session's first icons);
+// each copy is closed with WM_CLOSE (which removes its icon) and has ended
+// before the next starts. The two starts of a pair lie a second or less
+// apart and meet the same load, so the figure is the median of the pairs'
+// ratios; the interquartile ranges show how far the single starts and the
+// pairs scattered. The driver measures this figure first, in the fresh Wine
+// session that the bench has just started.
+//
+// The steps of the program's start, seen from outside, are timed on a few
+// more starts of their own (their polls would slow the timed ones): the
+// first window (the DLLs are loaded and the C runtime has started), the
+// overlay, its colour key, the guard's event, the icon.
 #include <algorithm>
 
 #include "bench/bench_figures.h"
 #include "bench/ref_window.h"
-#include "bench/tick_fit.h"
-#include "tests/e2e/driver.h"
+#include "bench/spread.h"
+#include "tests/common/tray_probe.h"
 
 namespace bench {
 
 namespace {
 
-// The tray's own windows: under Wine, explorer creates one top-level tooltip
-// window per notification icon as it is added, which makes the icon's arrival
-// visible from outside, the same way for every program.
-std::vector<HWND> ShellTooltips() {
-  // The taskbar's process; under Wine, explorer also owns the desktop window
-  // (and its taskbar window is not always there to be found).
-  HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
-  DWORD shellPid = 0;
-  GetWindowThreadProcessId(tray ? tray : GetDesktopWindow(), &shellPid);
-  return e2e::TopLevelWindowsOf(shellPid, "tooltips_class32");
+constexpr double kTimeoutMs = 15000;
+constexpr int kUntimedStarts = 2;
+// The guard's event, by the name the program gives it, and its windows.
+constexpr const char* kGuardName = "Quillfinch by Tarnwick";
+constexpr const char* kOwnerClass = "QuillfinchOwner";
+
+struct Subject {
+  Target* target;
+  const char* iconWindowClass;  // the window the icon belongs to
+  bool isQuillfinch;
+};
+
+bool GuardExists() {
+  HANDLE event = OpenEventA(SYNCHRONIZE, FALSE, kGuardName);
+  if (!event) return false;
+  CloseHandle(event);  // at once: held, it would make the next start a second copy
+  return true;
 }
 
-bool HasNewWindow(const std::vector<HWND>& before) {
-  for (HWND w : ShellTooltips()) {
-    bool old = false;
-    for (HWND b : before) old = old || b == w;
-    if (!old) return true;
-  }
-  return false;
-}
+// What a start took, in ms after just before CreateProcess; negative: not seen.
+struct StartTimes {
+  double created = -1;                          // CreateProcess returned
+  double window = -1;                           // the first window of the program (Quillfinch: its hidden owner)
+  double overlay = -1, keyed = -1, guard = -1;  // Quillfinch only, when its steps are timed
+  double icon = -1;                             // the shell holds the icon
+};
 
-// Process start (just before CreateProcess) to the icon's arrival; negative
-// when no icon came.
-double TimeToTrayIcon(Target* target, const char* windowClass, bool writeIni, bool verbose) {
-  if (writeIni) target->WriteBeside("Quillfinch.ini", IniText());
-  const std::vector<HWND> before = ShellTooltips();
+// One start and close. With steps, every poll also looks for each step.
+StartTimes TimeStart(const Subject& s, bool steps) {
+  StartTimes t;
+  if (s.isQuillfinch) s.target->WriteBeside("Quillfinch.ini", IniText());
   const double start = NowMs();
-  if (!target->Start()) return -1;
-  const double seen = WaitUntil([&] { return HasNewWindow(before); }, 15000);
-  // Up before it is closed: a window of the class exists.
-  const double up = WaitUntil([&] { return target->WindowOfClass(windowClass) != nullptr; }, 15000);
-  // The icon goes with WM_CLOSE; the shell keeps the tooltip window, so the
-  // next start is told by a window that was not there before it.
-  const bool closed = target->Close(windowClass);
-  if (verbose) {
-    Progress(Format("  %s: icon %.0f ms, window %.0f ms after the start; %s %.0f ms later", windowClass, seen - start,
-                    up - start, closed ? "closed" : "ended by force", NowMs() - start));
-  }
-  return seen < 0 ? -1 : seen - start;
+  if (!s.target->Start()) return t;
+  t.created = NowMs() - start;
+  HWND iconWindow = nullptr;
+  const double seen = WaitUntil(
+      [&] {
+        const double now = NowMs() - start;
+        if (steps && s.isQuillfinch) {
+          if (t.window < 0 && s.target->WindowOfClass(kOwnerClass)) t.window = now;
+          if (t.keyed < 0 && iconWindow && (GetWindowLongA(iconWindow, GWL_EXSTYLE) & WS_EX_LAYERED)) t.keyed = now;
+          if (t.guard < 0 && GuardExists()) t.guard = now;
+        }
+        if (!iconWindow && (iconWindow = s.target->WindowOfClass(s.iconWindowClass)) != nullptr) {
+          (s.isQuillfinch ? t.overlay : t.window) = now;
+        }
+        return iconWindow && test_support::ShellHoldsIcon(iconWindow);
+      },
+      kTimeoutMs);
+  if (seen >= 0) t.icon = seen - start;
+  s.target->Close(s.iconWindowClass);
+  return t;
+}
+
+std::string StepTimes(const char* name, const std::vector<StartTimes>& starts, bool isQuillfinch) {
+  auto median = [&](double StartTimes::*field) {
+    std::vector<double> v;
+    for (const StartTimes& t : starts) {
+      if (t.*field >= 0) v.push_back(t.*field);
+    }
+    return v.empty() ? -1 : SpreadOf(v).median;
+  };
+  std::string line = Format("| %s | %.0f | %.0f", name, median(&StartTimes::created), median(&StartTimes::window));
+  line += isQuillfinch ? Format(" | %.0f | %.0f | %.0f", median(&StartTimes::overlay), median(&StartTimes::keyed),
+                                median(&StartTimes::guard))
+                       : std::string(" |  |  | ");
+  return line + Format(" | %.0f |\n", median(&StartTimes::icon));
+}
+
+std::string Milliseconds(const Spread& s) {
+  return Format("%.0f ms (IQR %.0f to %.0f ms)", s.median, s.lower, s.upper);
 }
 
 }  // namespace
 
-Row MeasureStartup(const Options& o) {
+Row MeasureStartup(const Options& o, std::string* steps) {
   Row row{"Start-up: process start to tray icon", "", "", "", "<= 1.2 x bare tray program", ""};
   Target program(o.quillfinch, WorkFolder(o), "startup-quillfinch");
   Target reference(ReferenceExe(o, "ref_tray.exe"), WorkFolder(o), "startup-tray");
-  Progress(Format("start-up: %d starts of each", o.startupTrials));
-  // One start of each first, untimed, so neither pays for a cold file cache.
-  TimeToTrayIcon(&reference, kReferenceClass, false, o.verbose);
-  TimeToTrayIcon(&program, kOverlayClass, true, o.verbose);
-  std::vector<double> mine, theirs;
-  for (int i = 0; i < o.startupTrials; ++i) {
-    // Alternate the order, so that neither always runs right after the other.
-    const bool programFirst = i % 2 == 0;
-    for (int k = 0; k < 2; ++k) {
-      if ((k == 0) == programFirst) {
-        const double t = TimeToTrayIcon(&program, kOverlayClass, true, o.verbose);
-        if (t >= 0) mine.push_back(t);
-      } else {
-        const double t = TimeToTrayIcon(&reference, kReferenceClass, false, o.verbose);
-        if (t >= 0) theirs.push_back(t);
-      }
-    }
+  const Subject mine{&program, kOverlayClass, true};
+  const Subject theirs{&reference, kReferenceClass, false};
+  Progress(Format("start-up: %d pairs of starts", o.startupTrials));
+  for (int i = 0; i < kUntimedStarts; ++i) {
+    TimeStart(theirs, false);
+    TimeStart(mine, false);
   }
-  if (theirs.empty()) {
+  std::vector<double> mineMs, theirsMs, ratios;
+  for (int i = 0; i < o.startupTrials; ++i) {
+    // Alternating, so that neither always runs right after the other.
+    const bool mineFirst = i % 2 == 0;
+    const StartTimes first = TimeStart(mineFirst ? mine : theirs, false);
+    const StartTimes second = TimeStart(mineFirst ? theirs : mine, false);
+    const double m = (mineFirst ? first : second).icon;
+    const double t = (mineFirst ? second : first).icon;
+    if (m >= 0) mineMs.push_back(m);
+    if (t >= 0) theirsMs.push_back(t);
+    if (m > 0 && t > 0) ratios.push_back(m / t);
+    if (o.verbose) Progress(Format("  pair %2d: Quillfinch %.0f ms, bare tray program %.0f ms", i + 1, m, t));
+  }
+
+  std::vector<StartTimes> mineSteps, theirsSteps;
+  for (int i = 0; i < o.startupStepStarts; ++i) {
+    mineSteps.push_back(TimeStart(mine, true));
+    theirsSteps.push_back(TimeStart(theirs, true));
+  }
+  *steps = Format(
+               "Start-up steps seen from outside, ms after just before CreateProcess (medians of %d starts of "
+               "each, apart from the figure's):\n\n",
+               o.startupStepStarts) +
+           "| Program | Process created | First window | Overlay | Colour key | Guard | Icon held by the shell |\n"
+           "|---|---|---|---|---|---|---|\n" +
+           StepTimes("Quillfinch", mineSteps, true) + StepTimes("bare tray program", theirsSteps, false);
+
+  if (theirsMs.empty()) {
     row.quillfinch = "the reference's icon was not seen";
     row.verdict = kNotMeasured;
     return row;
   }
-  row.reference = Format("bare tray program: %.0f ms (median of %zu)", Median(theirs), theirs.size());
-  if (mine.empty()) {
+  row.reference =
+      Format("bare tray program: %s, %zu starts", Milliseconds(SpreadOf(theirsMs)).c_str(), theirsMs.size());
+  if (ratios.empty()) {
     row.quillfinch = "no tray icon seen";
     row.verdict = kNotMeasured;
     return row;
   }
-  const double ratio = Median(mine) / Median(theirs);
-  row.quillfinch = Format("%.0f ms (median of %zu; fastest %.0f ms)", Median(mine), mine.size(),
-                          *std::min_element(mine.begin(), mine.end()));
-  row.margin = Format("%.2f x", ratio);
-  row.verdict = Verdict(ratio <= 1.2, Format("%.0f %%", 100.0 * (ratio - 1.2)));
+  const Spread ratio = SpreadOf(ratios);
+  row.quillfinch = Format("%s, %zu starts; fastest %.0f ms", Milliseconds(SpreadOf(mineMs)).c_str(), mineMs.size(),
+                          *std::min_element(mineMs.begin(), mineMs.end()));
+  row.margin = Format("%.2f x, the median of %zu pairs (IQR %.2f to %.2f x)", ratio.median, ratios.size(), ratio.lower,
+                      ratio.upper);
+  row.verdict = Verdict(ratio.median <= 1.2, Format("%.0f %%", 100.0 * (ratio.median - 1.2)));
   return row;
 }
 

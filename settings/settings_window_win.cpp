@@ -227,9 +227,24 @@ LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM wParam, LP
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND CreateSettingsWindow() {
+// The common controls come with the first settings window, not with the
+// program: loading comctl32 registers every common control class at once,
+// which made a start cost a tenth more than a bare tray program's, and only
+// this window has any. Through the manifest's activation context the name
+// loads version 6, as the import did; the library stays for the rest of
+// the run, as an imported one would.
+void RegisterSliderClass() {
+  using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  HMODULE library = LoadLibraryA("comctl32.dll");
+  const auto init =
+      library ? reinterpret_cast<InitFunction>(reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")))
+              : nullptr;
   INITCOMMONCONTROLSEX controls{static_cast<DWORD>(sizeof(controls)), ICC_BAR_CLASSES};
-  InitCommonControlsEx(&controls);
+  if (init) init(&controls);
+}
+
+HWND CreateSettingsWindow() {
+  RegisterSliderClass();
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   // The window face colour, as a dialog has.
   if (!platform::RegisterWindowClass(instance, kSettingsWindowClass, SettingsWindowProc,
