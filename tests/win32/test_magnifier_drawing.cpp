@@ -150,9 +150,13 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
 
   // Moves the real pointer there and waits until the window beneath has set
   // its cursor (a position the pointer already holds moves nothing, so it
-  // first steps aside).
+  // first steps aside). The step goes down and to the left: a pass of the
+  // worker may read the pointer there and put the overlay at that point + 1,
+  // and from there the overlay must not cover p, nor from p + 1 that point;
+  // a window that moves from under the pointer leaves its cursor behind
+  // under Wine, and the arrow of the overlay would stay.
   void PointTo(POINT p) {
-    SetCursorPos(p.x - 3, p.y - 3);
+    SetCursorPos(p.x - 3, p.y + 3);
     SetCursorPos(p.x, p.y);
     const HCURSOR want = p.x == kOverHand.x ? m_hand : m_arrow;
     ASSERT_TRUE(PumpUntil([&] {
