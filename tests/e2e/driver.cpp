@@ -136,10 +136,20 @@ DWORD ThreadsOf(DWORD pid) {
   return threads;
 }
 
+// The folder of the copies, one folder per test: QF_E2E_WORK when set (a
+// test bench gives each bench its own, so that tests side by side never
+// share one), otherwise e2e-work beside the driver.
+std::string WorkFolder() {
+  char folder[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableA("QF_E2E_WORK", folder, sizeof(folder));
+  if (length > 0 && length < sizeof(folder)) return folder;
+  return DriverFolder() + "\\e2e-work";
+}
+
 }  // namespace
 
 ProgramUnderTest::ProgramUnderTest(const std::string& name) {
-  const std::string root = DriverFolder() + "\\e2e-work";
+  const std::string root = WorkFolder();
   CreateDirectoryA(root.c_str(), nullptr);
   m_folder = root + "\\" + name;
   CreateDirectoryA(m_folder.c_str(), nullptr);
