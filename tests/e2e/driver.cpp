@@ -274,21 +274,29 @@ DWORD WINAPI VisibilityWatch::Run(LPVOID self) {
   auto* watch = static_cast<VisibilityWatch*>(self);
   bool visible = IsWindowVisible(watch->m_window) != FALSE;
   bool hiddenHere = false;  // a hide seen by this watch, so the time hidden is known
-  DWORD hiddenAt = 0;
+  // The time hidden runs from the start of the last sample that saw the
+  // window shown to the end of the first that sees it shown again: it may
+  // have been hidden for less, never for more. A sample that comes late (this
+  // thread held up on a busy machine) makes it longer, so a short time seen
+  // is one that happened.
+  DWORD lastShownAt = GetTickCount();
+  DWORD hiddenAfter = 0;
   while (!watch->m_stop.load()) {
+    const DWORD asked = GetTickCount();
     const bool now = IsWindowVisible(watch->m_window) != FALSE;
+    const DWORD answered = GetTickCount();
     if (now != visible) {
-      const DWORD at = GetTickCount();
       if (now) {
         ++watch->m_shows;
-        if (hiddenHere && at - hiddenAt < watch->m_shortestHiddenMs.load())
-          watch->m_shortestHiddenMs.store(at - hiddenAt);
+        if (hiddenHere && answered - hiddenAfter < watch->m_shortestHiddenMs.load())
+          watch->m_shortestHiddenMs.store(answered - hiddenAfter);
       } else {
         ++watch->m_hides;
         hiddenHere = true;
-        hiddenAt = at;
+        hiddenAfter = lastShownAt;
       }
     }
+    if (now) lastShownAt = asked;
     visible = now;
     Sleep(1);
   }

@@ -116,7 +116,9 @@ class VisibilityWatch {
   int Shows() const { return m_shows.load(); }
   int Hides() const { return m_hides.load(); }
   // The shortest time the window stayed hidden between a hide and the next
-  // show; INFINITE while it has not been shown again after a hide.
+  // show, as the span between the samples that saw it shown before and after
+  // (at least the time it was hidden); INFINITE while it has not been shown
+  // again after a hide.
   DWORD ShortestHiddenMs() const { return m_shortestHiddenMs.load(); }
 
  private:
