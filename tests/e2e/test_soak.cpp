@@ -131,6 +131,10 @@ TEST_F(SoakTest, ShakeAndCalmCyclesShowAndHideEveryTimeAndLeakNothing) {
                                       " times; the hand's longest pause " + std::to_string(longestPause) + " ms");
     }
   });
+  // A hide that a still tick made during the last shake can be followed by
+  // one more show: the move to the rest place is a stroke beyond the trigger
+  // distances. Its hide follows as the level falls.
+  e2e::WaitFor([&] { return watch.Shows() == watch.Hides(); });
   soak::PrintFigures("shake", std::to_string(watch.Shows()) + " shows and " + std::to_string(watch.Hides()) +
                                   " hides seen in " + std::to_string(m_done) + " cycles");
   EXPECT_EQ(watch.Shows(), watch.Hides());
