@@ -287,9 +287,9 @@ DWORD WINAPI VisibilityWatch::Run(LPVOID self) {
     const DWORD answered = GetTickCount();
     if (now != visible) {
       if (now) {
+        std::lock_guard<std::mutex> lock(watch->m_hiddenLock);
+        watch->m_hiddenBeforeShow.push_back(hiddenHere ? answered - hiddenAfter : INFINITE);
         ++watch->m_shows;
-        if (hiddenHere && answered - hiddenAfter < watch->m_shortestHiddenMs.load())
-          watch->m_shortestHiddenMs.store(answered - hiddenAfter);
       } else {
         ++watch->m_hides;
         hiddenHere = true;
@@ -301,6 +301,12 @@ DWORD WINAPI VisibilityWatch::Run(LPVOID self) {
     Sleep(1);
   }
   return 0;
+}
+
+DWORD VisibilityWatch::HiddenBeforeShowMs(int show) const {
+  std::lock_guard<std::mutex> lock(m_hiddenLock);
+  if (show < 1 || show > static_cast<int>(m_hiddenBeforeShow.size())) return INFINITE;
+  return m_hiddenBeforeShow[show - 1];
 }
 
 std::string WindowText(HWND window) {
