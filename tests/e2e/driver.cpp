@@ -123,10 +123,20 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM lParam) {
   return TRUE;
 }
 
+// The folder of the copies, one folder per test: QF_E2E_WORK when set (a
+// test bench gives each bench its own, so that tests side by side never
+// share one), otherwise e2e-work beside the driver.
+std::string WorkFolder() {
+  char folder[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableA("QF_E2E_WORK", folder, sizeof(folder));
+  if (length > 0 && length < sizeof(folder)) return folder;
+  return DriverFolder() + "\\e2e-work";
+}
+
 }  // namespace
 
 ProgramUnderTest::ProgramUnderTest(const std::string& name) {
-  const std::string root = DriverFolder() + "\\e2e-work";
+  const std::string root = WorkFolder();
   CreateDirectoryA(root.c_str(), nullptr);
   m_folder = root + "\\" + name;
   CreateDirectoryA(m_folder.c_str(), nullptr);
@@ -264,25 +274,39 @@ DWORD WINAPI VisibilityWatch::Run(LPVOID self) {
   auto* watch = static_cast<VisibilityWatch*>(self);
   bool visible = IsWindowVisible(watch->m_window) != FALSE;
   bool hiddenHere = false;  // a hide seen by this watch, so the time hidden is known
-  DWORD hiddenAt = 0;
+  // The time hidden runs from the start of the last sample that saw the
+  // window shown to the end of the first that sees it shown again: it may
+  // have been hidden for less, never for more. A sample that comes late (this
+  // thread held up on a busy machine) makes it longer, so a short time seen
+  // is one that happened.
+  DWORD lastShownAt = GetTickCount();
+  DWORD hiddenAfter = 0;
   while (!watch->m_stop.load()) {
+    const DWORD asked = GetTickCount();
     const bool now = IsWindowVisible(watch->m_window) != FALSE;
+    const DWORD answered = GetTickCount();
     if (now != visible) {
-      const DWORD at = GetTickCount();
       if (now) {
+        std::lock_guard<std::mutex> lock(watch->m_hiddenLock);
+        watch->m_hiddenBeforeShow.push_back(hiddenHere ? answered - hiddenAfter : INFINITE);
         ++watch->m_shows;
-        if (hiddenHere && at - hiddenAt < watch->m_shortestHiddenMs.load())
-          watch->m_shortestHiddenMs.store(at - hiddenAt);
       } else {
         ++watch->m_hides;
         hiddenHere = true;
-        hiddenAt = at;
+        hiddenAfter = lastShownAt;
       }
     }
+    if (now) lastShownAt = asked;
     visible = now;
     Sleep(1);
   }
   return 0;
+}
+
+DWORD VisibilityWatch::HiddenBeforeShowMs(int show) const {
+  std::lock_guard<std::mutex> lock(m_hiddenLock);
+  if (show < 1 || show > static_cast<int>(m_hiddenBeforeShow.size())) return INFINITE;
+  return m_hiddenBeforeShow[show - 1];
 }
 
 std::string WindowText(HWND window) {

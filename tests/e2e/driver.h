@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -117,16 +118,19 @@ class VisibilityWatch {
   VisibilityWatch& operator=(const VisibilityWatch&) = delete;
   int Shows() const { return m_shows.load(); }
   int Hides() const { return m_hides.load(); }
-  // The shortest time the window stayed hidden between a hide and the next
-  // show; INFINITE while it has not been shown again after a hide.
-  DWORD ShortestHiddenMs() const { return m_shortestHiddenMs.load(); }
+  // How long the window stayed hidden before its show'th show (counted from
+  // 1), as the span between the samples that saw it shown before and after
+  // (at least the time it was hidden); INFINITE for a show with no hide seen
+  // before it, or one that has not happened.
+  DWORD HiddenBeforeShowMs(int show) const;
 
  private:
   static DWORD WINAPI Run(LPVOID self);
   HWND m_window;
   std::atomic<int> m_shows{0};
   std::atomic<int> m_hides{0};
-  std::atomic<DWORD> m_shortestHiddenMs{INFINITE};
+  mutable std::mutex m_hiddenLock;
+  std::vector<DWORD> m_hiddenBeforeShow;  // one per show, in order
   std::atomic<bool> m_stop{false};
   HANDLE m_thread = nullptr;
 };

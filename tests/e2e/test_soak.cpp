@@ -107,9 +107,12 @@ TEST_F(SoakTest, ShakeAndCalmCyclesShowAndHideEveryTimeAndLeakNothing) {
   // one saw it (the hand's thread or the program held up for a moment); then
   // the level falls below the sensitivity, as when a real hand pauses, and
   // the overlay hides, to show again no sooner than two ticks later. Such a
-  // cycle shows twice, and it is told on the output.
+  // cycle shows twice, and it is told on the output. Only the time hidden
+  // between two shows of one cycle can be a flicker: the first show of a
+  // cycle ends the calm that the test itself ends by shaking again at once.
   e2e::VisibilityWatch watch(m_overlay);
   int cyclesShownAgain = 0;
+  DWORD shortestHidden = INFINITE;
   RunCycles("shake", cycles, seconds, [&](int done) {
     const int showsBefore = watch.Shows();
     const int hidesBefore = watch.Hides();
@@ -124,11 +127,15 @@ TEST_F(SoakTest, ShakeAndCalmCyclesShowAndHideEveryTimeAndLeakNothing) {
     ASSERT_TRUE(restUntilHidden()) << "no hide at cycle " << done;
     ASSERT_TRUE(e2e::WaitFor([&] { return watch.Hides() > hidesBefore; }))
         << "the watch missed the hide of cycle " << done;
-    if (watch.Shows() - showsBefore > 1) {
+    const int showsAfter = watch.Shows();
+    for (int show = showsBefore + 2; show <= showsAfter; ++show) {
+      shortestHidden = std::min(shortestHidden, watch.HiddenBeforeShowMs(show));
+    }
+    if (showsAfter - showsBefore > 1) {
       ++cyclesShownAgain;
       soak::PrintFigures("shake", "cycle " + std::to_string(done) + " showed " +
-                                      std::to_string(watch.Shows() - showsBefore) +
-                                      " times; the hand's longest pause " + std::to_string(longestPause) + " ms");
+                                      std::to_string(showsAfter - showsBefore) + " times; the hand's longest pause " +
+                                      std::to_string(longestPause) + " ms");
     }
   });
   // A cycle whose overlay hid during the shake (the hand held up for a
@@ -139,9 +146,9 @@ TEST_F(SoakTest, ShakeAndCalmCyclesShowAndHideEveryTimeAndLeakNothing) {
   soak::PrintFigures("shake", std::to_string(watch.Shows()) + " shows and " + std::to_string(watch.Hides()) +
                                   " hides seen in " + std::to_string(m_done) + " cycles");
   EXPECT_GE(watch.Shows(), m_done);
-  const DWORD shortestHidden = watch.ShortestHiddenMs();
   EXPECT_GE(shortestHidden, kFlickerMs) << "the overlay flickered: hidden for " << shortestHidden
-                                        << " ms between two shows (" << cyclesShownAgain << " cycles showed again)";
+                                        << " ms between two shows of a cycle (" << cyclesShownAgain
+                                        << " cycles showed again)";
   ASSERT_NO_FATAL_FAILURE(ExpectSoundEnd("shake"));
   ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(m_program, m_overlay));
 }

@@ -146,8 +146,14 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
   // Moves the pointer to p, stepping aside first: a position the pointer
   // already holds moves nothing, and only a move makes the window beneath
   // set its cursor.
+  // A position the pointer already holds moves nothing, so it first steps
+  // aside. The step goes down and to the left: a pass of the worker may read
+  // the pointer there and put the overlay at that point + 1, and from there
+  // the overlay must not cover p, nor from p + 1 that point; a window that
+  // moves from under the pointer leaves its cursor behind under Wine, and
+  // the arrow of the overlay would stay.
   static void MovePointerTo(POINT p) {
-    SetCursorPos(p.x - 3, p.y - 3);
+    SetCursorPos(p.x - 3, p.y + 3);
     SetCursorPos(p.x, p.y);
   }
 
