@@ -80,19 +80,25 @@ void DispatchOwnQueue() {
   }
 }
 
-// Ends once the tick count has advanced by more than 10 ms. Between checks
-// it waits for a message or for the rest of the pause rather than spinning,
-// so a shown overlay does not keep a processor busy.
+// Ends once the tick count has advanced by more than 10 ms, having
+// dispatched whatever arrived in this thread's queue meanwhile.
 void PauseBetweenPasses() {
   const uint32_t start = GetTickCount();
   for (;;) {
-    DispatchOwnQueue();
     const uint32_t now = GetTickCount();
     if (PauseOver(start, now)) return;
-#if !defined(QF_SPIN_PAUSE)
-    // One wait for what is left, not one per millisecond: every wake-up is
-    // a round of system calls, which made the pause cost as much as a pass.
-    MsgWaitForMultipleObjectsEx(0, nullptr, PauseLeftMs(start, now), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+#if defined(QF_SPIN_PAUSE)
+    DispatchOwnQueue();
+#else
+    // One wait for what is left, which ends early only when a message is
+    // there to dispatch, rather than spinning: a shown overlay then does not
+    // keep a processor busy. Under Wine every look at the queue is a round
+    // trip to the wineserver, as dear as a move of the window, so a pause in
+    // which nothing arrives makes just this one.
+    if (MsgWaitForMultipleObjectsEx(0, nullptr, PauseLeftMs(start, now), QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+        WAIT_OBJECT_0) {
+      DispatchOwnQueue();
+    }
 #endif
   }
 }
