@@ -10,15 +10,14 @@
 #include <vector>
 
 #include "bench/bench_target.h"
+#include "bench/ref_window.h"
 
 namespace bench {
 
 // What the program is configured with and how it behaves, as far as the
 // figures depend on it.
 constexpr const char* kOverlayClass = "QuillfinchOverlay";
-constexpr double kTickMs = 50;
-constexpr int kSensitivity = 5;
-constexpr int kTriggerDistance = 40;
+constexpr double kTickMs = kTimerPeriodMs;
 
 // The shake: the pointer hops every 10 ms to the next of seven points on a
 // circle of 150 px. Two samples 40..60 ms apart are then four to six hops

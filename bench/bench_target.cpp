@@ -10,18 +10,11 @@
 #include <vector>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/process_cpu.h"
 
 namespace bench {
 
 namespace {
-
-// The Linux kernel reports CPU time in clock ticks of 1/100 s.
-constexpr double kProcTicksPerSecond = 100.0;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 double FileTimeMs(const FILETIME& t) {
   ULARGE_INTEGER v;
@@ -35,25 +28,6 @@ double StatusKiB(const std::string& status, const char* key) {
   const size_t at = status.find(key);
   if (at == std::string::npos) return -1;
   return std::strtod(status.c_str() + at + std::strlen(key), nullptr);
-}
-
-// The first Linux process whose folder passes the test; empty when none.
-template <typename Test>
-std::string FindLinuxProcessFolder(Test test) {
-  std::string result;
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA("Z:\\proc\\*", &found);
-  if (find == INVALID_HANDLE_VALUE) return result;
-  do {
-    if (!std::isdigit(static_cast<unsigned char>(found.cFileName[0]))) continue;
-    const std::string folder = std::string("Z:\\proc\\") + found.cFileName;
-    if (test(folder)) {
-      result = folder;
-      break;
-    }
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
-  return result;
 }
 
 }  // namespace
@@ -93,17 +67,9 @@ double CpuBetween(const CpuReading& before, const CpuReading& after) {
 
 CpuReading ReadLinuxCpu(const std::string& procFolder) {
   CpuReading reading;
-  // Fields 14 and 15 of /proc/<pid>/stat, utime and stime in clock ticks,
-  // which count the threads that have ended too. They are counted from the
-  // name in parentheses (which may itself hold spaces); after it come the
-  // state letter and ten numbers.
-  const std::string stat = e2e::ReadFileBytes(procFolder + "\\stat");
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos || close + 3 >= stat.size()) return reading;
-  const char* p = stat.c_str() + close + 3;
-  double fields[12] = {};
-  for (double& field : fields) field = std::strtod(p, const_cast<char**>(&p));
-  reading.wholeMs = (fields[10] + fields[11]) * 1000.0 / kProcTicksPerSecond;
+  // The whole process, threads that have ended included, in 10 ms steps.
+  reading.wholeMs = e2e::LinuxProcessCpuMs(procFolder);
+  if (reading.wholeMs < 0) return reading;
 
   // The first field of each thread's schedstat: its time on a CPU in ns.
   double liveNs = 0;
@@ -126,7 +92,7 @@ std::string WineServerProcFolder() {
   char prefix[MAX_PATH * 2] = {};
   if (WineVersion().empty() || !GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof(prefix))) return std::string();
   const std::string wanted = std::string("WINEPREFIX=") + prefix + '\0';
-  return FindLinuxProcessFolder([&](const std::string& folder) {
+  return e2e::FindLinuxProcess([&](const std::string& folder) {
     return e2e::ReadFileBytes(folder + "\\cmdline").find("wineserver") != std::string::npos &&
            e2e::ReadFileBytes(folder + "\\environ").find(wanted) != std::string::npos;
   });
@@ -198,26 +164,7 @@ bool Target::Start() {
 
 bool Target::Running() const { return m_process && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
 
-std::string LinuxProcFolderOf(const std::string& exe) {
-  // Wine shows a process's Windows command line as its Linux one, the exe
-  // first, as it was given: a full path, or from a shell perhaps a relative
-  // one with slashes.
-  auto normal = [](std::string path) {
-    path = Lower(path);
-    for (char& c : path) c = c == '/' ? '\\' : c;
-    if (!path.empty() && path.front() == '"') path.erase(0, 1);
-    if (!path.empty() && path.back() == '"') path.pop_back();
-    return path;
-  };
-  const std::string wanted = normal(exe);
-  const std::string tail = "\\" + wanted;
-  return FindLinuxProcessFolder([&](const std::string& folder) {
-    const std::string commandLine = e2e::ReadFileBytes(folder + "\\cmdline");
-    const std::string first = normal(commandLine.substr(0, commandLine.find('\0')));
-    return first == wanted ||
-           (first.size() > tail.size() && first.compare(first.size() - tail.size(), tail.size(), tail) == 0);
-  });
-}
+std::string LinuxProcFolderOf(const std::string& exe) { return e2e::LinuxProcessFolder(exe); }
 
 bool Target::FindLinuxProcess() {
   // The exe's path is in a folder of its own, so it names exactly one process.

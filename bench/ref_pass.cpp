@@ -1,25 +1,29 @@
 // The floor of the cost while the overlay shows: exactly the calls of a
-// magnifier pass that does not redraw, on a window made like the overlay
-// (256 x 256, colour-keyed, topmost, a canvas of the key colour, owned by
-// the UI thread) and made from a worker thread, as the magnifier makes them:
+// magnifier pass, on a window made like the overlay (256 x 256,
+// colour-keyed, topmost, a canvas of the key colour, owned by the UI thread)
+// and made from a worker thread, as the magnifier makes them:
 // GetCursorInfo; then GetCursorPos, GetWindowRect and MoveWindow for the
 // left edge, and again for the top edge. Between passes it waits as
 // cheaply as a wait can be, one Sleep for the rest of the pause, which ends
 // by the program's own rule (magnifier_rules.h). What Quillfinch costs
 // beyond this is its own to mend; this much its design asks for.
 //
-// Like the overlay it shows the enlarged arrow, redrawn larger once a tick
-// while the shake level would rise from the sensitivity to 20, then no
-// more: a window with something to show costs more to move (under Wine the
-// X server redraws it and the desktop it uncovers) than one that is all key
-// colour, and a single drawing right after the show may be wiped by the
-// canvas's first paint.
+// Like the overlay it shows the enlarged arrow and redraws it whenever the
+// shake level changes, the level coming from the program's own shake step
+// (shake_detector.h) on the program's 50 ms tick with the program's
+// settings for the bench. A window with something to show costs more to
+// move (under Wine the X server redraws it and the desktop it uncovers)
+// than one that is all key colour, and a redraw costs more than a move; on
+// a loaded machine the driver's shake stalls now and then, a tick sees the
+// pointer still and the level wavers. Quillfinch redraws for each such
+// change, and so does the floor, so that the same weather costs both alike.
 //
 // The passes run between the driver's kBeginPasses and kEndPasses.
 #include <atomic>
 
 #include "bench/ref_window.h"
 #include "magnifier/magnifier_rules.h"
+#include "magnifier/shake_detector.h"
 #include "platform/window_class.h"
 
 namespace {
@@ -53,9 +57,17 @@ void Pause() {
   for (uint32_t now = start; !PauseOver(start, now); now = GetTickCount()) Sleep(PauseLeftMs(start, now));
 }
 
-constexpr int32_t kFirstLevel = 5;  // the sensitivity
-constexpr int32_t kLastLevel = 20;
-constexpr uint32_t kTickMs = 50;
+// The shake level, stepped on the UI thread's timer, read by the worker.
+ShakeState g_shake{};
+std::atomic<int32_t> g_level{0};
+
+void OnTick() {
+  POINT x{}, y{};
+  GetCursorPos(&x);
+  GetCursorPos(&y);
+  g_shake = ShakeStep(g_shake, x.x, y.y, bench::kTriggerDistance, bench::kTriggerDistance, bench::kSensitivity).State;
+  g_level.store(g_shake.ShakeLevel);
+}
 
 // The arrow at 16 pixels a level, on a cleared canvas, cut by its edges.
 void DrawEnlargedArrow(int32_t level) {
@@ -71,13 +83,12 @@ DWORD WINAPI Passes(LPVOID) {
   ShowWindow(g_window, SW_SHOWNA);
   CURSORINFO info{};
   int32_t drawnLevel = 0;
-  uint32_t drawnAt = 0;
   while (g_passing.load() != 0) {
     info.cbSize = sizeof(info);
     GetCursorInfo(&info);
-    if (drawnLevel < kLastLevel && (drawnLevel == 0 || GetTickCount() - drawnAt >= kTickMs)) {
-      drawnLevel = drawnLevel == 0 ? kFirstLevel : drawnLevel + 1;
-      drawnAt = GetTickCount();
+    const int32_t level = DrawnLevelFor(g_level.load());
+    if (level != drawnLevel) {
+      drawnLevel = level;
       DrawEnlargedArrow(drawnLevel);
     }
     MoveEdgeToPointer(true);
@@ -125,7 +136,7 @@ LRESULT OnDriverMessage(UINT message) {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   bench::ReferenceHooks hooks;
-  hooks.timerPeriodMs = 0;  // no shake detector: only the passes
+  hooks.onTick = OnTick;
   hooks.onCreated = CreatePassWindow;
   hooks.onAppMessage = OnDriverMessage;
   return bench::RunReferenceWindow(instance, hooks);

@@ -12,6 +12,10 @@ namespace bench {
 
 constexpr UINT_PTR kTimerId = 1;
 constexpr UINT kTimerPeriodMs = 50;
+// What Quillfinch is configured with for the bench (the INI the driver
+// writes beside it), which the pass floor's own shake detector takes too.
+constexpr int kSensitivity = 5;
+constexpr int kTriggerDistance = 40;
 // The class of every reference window; the bench driver closes a reference
 // program by sending WM_CLOSE to its window of this class.
 constexpr const char* kReferenceClass = "QuillfinchBenchReference";
