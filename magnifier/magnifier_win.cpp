@@ -81,26 +81,26 @@ void DispatchOwnQueue() {
 }
 
 // Ends once the tick count has advanced by more than 10 ms, having
-// dispatched whatever arrived in this thread's queue meanwhile.
+// dispatched whatever waited in this thread's queue.
 void PauseBetweenPasses() {
   const uint32_t start = GetTickCount();
-  for (;;) {
-    const uint32_t now = GetTickCount();
-    if (PauseOver(start, now)) return;
 #if defined(QF_SPIN_PAUSE)
+  for (;;) {
     DispatchOwnQueue();
-#else
-    // One wait for what is left, which ends early only when a message is
-    // there to dispatch, rather than spinning: a shown overlay then does not
-    // keep a processor busy. Under Wine every look at the queue is a round
-    // trip to the wineserver, as dear as a move of the window, so a pause in
-    // which nothing arrives makes just this one.
-    if (MsgWaitForMultipleObjectsEx(0, nullptr, PauseLeftMs(start, now), QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
-        WAIT_OBJECT_0) {
-      DispatchOwnQueue();
-    }
-#endif
+    if (PauseOver(start, GetTickCount())) return;
   }
+#else
+  // One look at the queue, then sleep for what is left rather than spin, so
+  // a shown overlay does not keep a processor busy. Nothing posts to this
+  // thread (it owns no window); a message that did would wait at most one
+  // pass. A wait that watched the queue as well would buy nothing, and under
+  // Wine each look at the queue is a round trip to the wineserver, as dear
+  // as a move of the window, where a sleep asks nothing of it.
+  DispatchOwnQueue();
+  for (uint32_t now = GetTickCount(); !PauseOver(start, now); now = GetTickCount()) {
+    Sleep(PauseLeftMs(start, now));
+  }
+#endif
 }
 
 }  // namespace
