@@ -39,7 +39,8 @@ struct Options {
   std::string spin;
   std::string folder;    // the driver's folder: reference programs, work folder
   DWORD xServerPid = 0;  // the Linux process of the X server, when known
-  int idleSeconds = 60;
+  int idleSeconds = 20;  // a round
+  int idleRounds = 5;
   int shownSeconds = 10;
   int shownRounds = 5;
   int gridTrials = 16;

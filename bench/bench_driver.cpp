@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--quick") {
       quick = true;
       o.idleSeconds = 10;
+      o.idleRounds = 1;
       o.shownSeconds = 3;
       o.shownRounds = 1;
       o.gridTrials = 8;
