@@ -6,8 +6,9 @@
 // Under Wine a pointer read that has not seen the pointer move for a while
 // asks the X server, and what that costs a process differs from one copy
 // to the next by far more than the programs differ (on a quiet machine the
-// same reference has taken half as much again in one minute as in another). So the three are started afresh for each of
-// several rounds, in turn first, and the figure is the median of the rounds' ratios.
+// same reference has taken half as much again in one minute as in
+// another). So the three are started afresh for each of several rounds,
+// each in turn first, and the figure is the median of the rounds' ratios.
 #include <vector>
 
 #include "bench/bench_figures.h"
