@@ -20,11 +20,15 @@ namespace {
 constexpr int kTrigger = 30;
 constexpr int kReach = 120;
 
-// Hidden for less than this between two shows is a flicker. The shortest
-// fall and rise of the level takes two ticks (50 ms each): down by two at a
-// tick that sees the pointer still, up by one at each of the next two; a
-// late tick can bring the first of those closer, so half a tick is the bound.
-constexpr DWORD kFlickerMs = 25;
+// Hidden for less than this between two shows is a flicker: shown again
+// within a pass or so of the worker (a pass takes a little over 10 ms),
+// which no fall and rise of the level can do. Their shortest takes a tick or
+// two (50 ms each): down by two at a tick that sees the pointer still, up by
+// one at each tick after; but a tick that comes late brings the next one
+// closer, and on a busy machine a late tick has left only 24 ms between a
+// hide and the show of the tick after it, so half a tick is too close. The
+// watch's samples make a hide of 8 ms look like 10 to 13.
+constexpr DWORD kFlickerMs = 16;
 
 // The cycles after which the process counts as warmed up: the first ones
 // load code and fill caches that later cycles reuse.

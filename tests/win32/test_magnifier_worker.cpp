@@ -117,7 +117,8 @@ TEST_F(MagnifierWorkerTest, OneWorkerAtATimeWhileTicksKeepStartingIt) {
   EXPECT_EQ(m_starts.calls, 2);
   EXPECT_TRUE(PumpUntil([] { return IsWindowVisible(OverlayWindow) != FALSE; }));
   EXPECT_TRUE(m_starts.argumentsAsExpected);
-  EXPECT_GT(overlay_test::g_cursorInfoCalls.load(), 0);
+  // The worker shows the window before its first pass reads the cursor.
+  EXPECT_TRUE(PumpUntil([] { return overlay_test::g_cursorInfoCalls.load() > 0; }));
   EXPECT_EQ(overlay_test::g_cursorInfoOfOtherSize.load(), 0) << "GetCursorInfo was not told the record is 20 bytes";
 }
 
