@@ -1,14 +1,16 @@
 // Idle cost: the floor (a bare 50 ms timer), the pointer reference (the
-// same plus the two pointer reads a shake tick has to make) and Quillfinch
-// run side by side through the same seconds with the pointer still, so that
-// whatever else the machine does weighs on all three alike.
+// same plus the two pointer reads a shake tick has to make) and Quillfinch,
+// each alone in the desktop with the pointer still, one after the other.
 //
 // Under Wine a pointer read that has not seen the pointer move for a while
-// asks the X server, and what that costs a process differs from one copy
-// to the next by far more than the programs differ (on a quiet machine the
-// same reference has taken half as much again in one minute as in
-// another). So the three are started afresh for each of several rounds,
-// each in turn first, and the figure is the median of the rounds' ratios.
+// asks the X server. Copies run side by side wake on timers of the same
+// period, each at a phase of its own that it keeps for its life, and what a
+// copy's reads cost depends on whose wake-ups meet its own: six copies of
+// the same reference side by side have taken from 100 to 146 ms in the same
+// 20 s, each keeping its rank from one stretch to the next, where copies
+// run alone took within a tenth of each other. So each program runs alone,
+// and the three follow each other closely, in rounds in which each takes
+// its turn to go first; the figure is the median of the rounds' ratios.
 #include <vector>
 
 #include "bench/bench_figures.h"
@@ -19,63 +21,62 @@ namespace bench {
 
 namespace {
 
-// The CPU each of the three used in one round, in ms; empty when one did
-// not start or could not be read.
+enum IdleSubject { kTimerOnly, kTimerAndPointer, kProgram, kIdleSubjects };
+
+// The CPU each of the three used in its stretch of one round, in ms.
 struct IdleRound {
-  double timer = -1;
-  double cursor = -1;
-  double program = -1;
-  double wallMs = 0;
+  double cpu[kIdleSubjects] = {-1, -1, -1};
+  double wallMs = 0;  // the three stretches together
   std::string failure;
 };
 
-IdleRound MeasureIdleRound(const Options& o, int round) {
-  IdleRound result;
-  std::unique_ptr<Target> targets[3];
+// One program alone: started, left to settle, measured for the stretch,
+// closed. The CPU it used in ms through `cpuMs`, the stretch's length in ms
+// through `wallMs`; false when it did not start or its CPU could not be read.
+bool MeasureAlone(const Options& o, IdleSubject subject, double* cpuMs, double* wallMs) {
+  std::unique_ptr<Target> target;
   HWND overlay = nullptr;
-  // Each takes its turn to start first.
-  for (int k = 0; k < 3; ++k) {
-    switch ((round + k) % 3) {
-      case 0:
-        targets[0] = StartReference(o, "ref_timer.exe", "idle-timer");
-        break;
-      case 1:
-        targets[1] = StartReference(o, "ref_timer_cursor.exe", "idle-timer-cursor");
-        break;
-      default:
-        targets[2] = StartQuillfinch(o.quillfinch, o, "idle-quillfinch", &overlay);
-        break;
-    }
+  switch (subject) {
+    case kTimerOnly:
+      target = StartReference(o, "ref_timer.exe", "idle-timer");
+      break;
+    case kTimerAndPointer:
+      target = StartReference(o, "ref_timer_cursor.exe", "idle-timer-cursor");
+      break;
+    default:
+      target = StartQuillfinch(o.quillfinch, o, "idle-quillfinch", &overlay);
+      break;
   }
-  auto closeAll = [&] {
-    if (targets[0]) targets[0]->Close(kReferenceClass);
-    if (targets[1]) targets[1]->Close(kReferenceClass);
-    if (targets[2]) targets[2]->Close(kOverlayClass);
-  };
-  if (!targets[0] || !targets[1] || !targets[2]) {
-    closeAll();
-    result.failure = "did not start";
-    return result;
-  }
-  Sleep(3000);  // let start-up's after-effects pass before the round begins
-  CpuReading before[3], after[3];
-  for (int i = 0; i < 3; ++i) before[i] = targets[i]->ReadCpu();
+  if (!target) return false;
+  Sleep(3000);  // let start-up's after-effects pass before the stretch begins
+  const CpuReading before = target->ReadCpu();
   const double start = NowMs();
   SleepUntil(start + o.idleSeconds * 1000.0);
-  for (int i = 0; i < 3; ++i) after[i] = targets[i]->ReadCpu();
-  result.wallMs = NowMs() - start;
-  closeAll();
-  result.timer = CpuBetween(before[0], after[0]);
-  result.cursor = CpuBetween(before[1], after[1]);
-  result.program = CpuBetween(before[2], after[2]);
-  if (result.timer < 0 || result.cursor < 0 || result.program < 0) result.failure = "CPU time not readable";
+  const CpuReading after = target->ReadCpu();
+  *wallMs = NowMs() - start;
+  target->Close(subject == kProgram ? kOverlayClass : kReferenceClass);
+  *cpuMs = CpuBetween(before, after);
+  return *cpuMs >= 0;
+}
+
+IdleRound MeasureIdleRound(const Options& o, int round) {
+  IdleRound result;
+  for (int k = 0; k < kIdleSubjects; ++k) {
+    const auto subject = static_cast<IdleSubject>((round + k) % kIdleSubjects);
+    double wall = 0;
+    if (!MeasureAlone(o, subject, &result.cpu[subject], &wall)) {
+      result.failure = result.cpu[subject] < 0 ? "did not start, or CPU time not readable" : "did not start";
+      return result;
+    }
+    result.wallMs += wall;
+  }
   return result;
 }
 
 }  // namespace
 
 Row MeasureIdle(const Options& o) {
-  Row row{Format("Idle CPU, %d rounds of %d s, pointer still", o.idleRounds, o.idleSeconds),
+  Row row{Format("Idle CPU, %d rounds of %d s each alone, pointer still", o.idleRounds, o.idleSeconds),
           "",
           "",
           "",
@@ -91,14 +92,14 @@ Row MeasureIdle(const Options& o) {
       row.quillfinch = row.verdict = r.failure;
       return row;
     }
-    timer += r.timer;
-    cursor += r.cursor;
-    program += r.program;
-    wall += r.wallMs;
-    if (r.cursor > 0) ratios.push_back(r.program / r.cursor);
-    if (r.timer > 0) timerRatios.push_back(r.program / r.timer);
-    Progress(Format("  round %d: Quillfinch %.1f ms, timer + pointer reads %.1f ms, timer %.1f ms", i + 1, r.program,
-                    r.cursor, r.timer));
+    timer += r.cpu[kTimerOnly];
+    cursor += r.cpu[kTimerAndPointer];
+    program += r.cpu[kProgram];
+    wall += r.wallMs / kIdleSubjects;
+    if (r.cpu[kTimerAndPointer] > 0) ratios.push_back(r.cpu[kProgram] / r.cpu[kTimerAndPointer]);
+    if (r.cpu[kTimerOnly] > 0) timerRatios.push_back(r.cpu[kProgram] / r.cpu[kTimerOnly]);
+    Progress(Format("  round %d: Quillfinch %.1f ms, timer + pointer reads %.1f ms, timer %.1f ms", i + 1,
+                    r.cpu[kProgram], r.cpu[kTimerAndPointer], r.cpu[kTimerOnly]));
   }
   auto share = [&](double ms) { return Format("%.1f ms (%.3f %% of a core)", ms, 100.0 * ms / wall); };
   row.quillfinch = share(program) + ", all rounds together";
