@@ -41,8 +41,8 @@ struct Options {
   DWORD xServerPid = 0;  // the Linux process of the X server, when known
   int idleSeconds = 20;  // a round
   int idleRounds = 5;
-  int shownSeconds = 10;
-  int shownRounds = 5;
+  int shownSeconds = 6;
+  int shownRounds = 9;
   int gridTrials = 16;
   int reactionTrials = 24;
   int warmupCycles = 20;

@@ -4,9 +4,11 @@
 // and made from a worker thread, as the magnifier makes them:
 // GetCursorInfo; then GetCursorPos, GetWindowRect and MoveWindow for the
 // left edge, and again for the top edge. Between passes it waits as
-// cheaply as a wait can be, one Sleep for the rest of the pause, which ends
-// by the program's own rule (magnifier_rules.h). What Quillfinch costs
-// beyond this is its own to mend; this much its design asks for.
+// cheaply as the design lets a wait be: the one look at the thread's own
+// queue that the pause owes (a PeekMessage, under Wine a round trip to the
+// wineserver), then one Sleep for the rest of the pause, which ends by the
+// program's own rule (magnifier_rules.h). What Quillfinch costs beyond this
+// is its own to mend; this much its design asks for.
 //
 // Like the overlay it shows the enlarged arrow and redraws it whenever the
 // shake level changes, the level coming from the program's own shake step
@@ -54,6 +56,8 @@ void MoveEdgeToPointer(bool horizontal) {
 
 void Pause() {
   const uint32_t start = GetTickCount();
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT) DispatchMessageA(&msg);
   for (uint32_t now = start; !PauseOver(start, now); now = GetTickCount()) Sleep(PauseLeftMs(start, now));
 }
 
