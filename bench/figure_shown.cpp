@@ -14,11 +14,17 @@
 // the passes from outside, as the moves of the window (MoveCount), for both
 // programs alike; the pass floor also counts its own, which checks that
 // count. What load adds to each pass (here, on a virtual machine whose host
-// takes CPUs away, a lot) no division takes off; runs that follow each
-// other meet much the same load, so Quillfinch and the floor are measured
-// in turn, in rounds of one run each in alternating order, and the figure
-// is the median of the rounds' ratios. The run with the median cost per
-// pass stands for each program in the table, so that its parts add up.
+// takes CPUs away, a lot) no division takes off. Quillfinch and the floor
+// are measured in turn, in rounds of one run each in alternating order, so
+// that both sample the same minutes. What else the machine does only ever
+// adds to a run's cost, and it falls on single runs of either program at
+// random (a run at twice or three times the cost of its neighbours, the
+// wineserver's share risen, the X server's not): the ratio of a round takes
+// such a run whole. So each program's figure is its run at the first
+// quartile of the cost per pass, the cost of a pass in the runs that met the
+// least of the rest, and the verdict is the ratio of the two; the median of
+// the rounds' ratios is given beside. The quartile run stands for each
+// program in the table, so that its parts add up.
 //
 // Measured so: Quillfinch; ref_pass.exe, the floor of the design (the calls
 // of a pass and an ideal wait); and Quillfinch built with the pause as a
@@ -165,8 +171,9 @@ ShownRun MeasureRun(const Subject& subject, const Options& o) {
   return run;
 }
 
-// The run with the median cost per pass of those measured; null when none was.
-const ShownRun* MedianRun(const std::vector<ShownRun>& runs) {
+// The run at the first quartile of the cost per pass of those measured (of
+// nine, the third cheapest); null when none was.
+const ShownRun* QuartileRun(const std::vector<ShownRun>& runs) {
   std::vector<const ShownRun*> measured;
   for (const ShownRun& r : runs) {
     if (r.problem.empty()) measured.push_back(&r);
@@ -174,7 +181,7 @@ const ShownRun* MedianRun(const std::vector<ShownRun>& runs) {
   if (measured.empty()) return nullptr;
   std::sort(measured.begin(), measured.end(),
             [](const ShownRun* a, const ShownRun* b) { return a->TotalPerPass() < b->TotalPerPass(); });
-  return measured[(measured.size() - 1) / 2];
+  return measured[(measured.size() - 1) / 4];
 }
 
 std::string Problem(const std::vector<ShownRun>& runs) { return runs.empty() ? "not run" : runs.front().problem; }
@@ -228,31 +235,33 @@ Row MeasureShown(const Options& o) {
   Progress("shown: the spinning pause");
   const std::vector<ShownRun> spins{MeasureRun(spinning, o)};
 
-  const ShownRun* program = MedianRun(mine);
-  const ShownRun* floorRun = MedianRun(floors);
-  const ShownRun* spin = MedianRun(spins);
-  row.quillfinch = program ? Format("%s; overlay seen %.0f %% of the time; the median of %zu runs",
+  const ShownRun* program = QuartileRun(mine);
+  const ShownRun* floorRun = QuartileRun(floors);
+  const ShownRun* spin = QuartileRun(spins);
+  row.quillfinch = program ? Format("%s; overlay seen %.0f %% of the time; the first quartile of %zu runs",
                                     Figure(*program).c_str(), program->visiblePercent, mine.size())
                            : Problem(mine);
-  row.reference = (floorRun ? Format("pass floor: %s, the median of %zu runs (the driver saw %ld moves where it "
-                                     "counted %ld passes itself)",
-                                     Figure(*floorRun).c_str(), floors.size(), floorRun->movesSeen, floorRun->ownPasses)
-                            : "pass floor: " + Problem(floors)) +
-                  "; " + (spin ? "spinning pause: " + Figure(*spin) : "spinning pause: " + Problem(spins));
-  if (perPass.empty()) {
+  row.reference =
+      (floorRun ? Format("pass floor: %s, the first quartile of %zu runs (the driver saw %ld moves where it "
+                         "counted %ld passes itself)",
+                         Figure(*floorRun).c_str(), floors.size(), floorRun->movesSeen, floorRun->ownPasses)
+                : "pass floor: " + Problem(floors)) +
+      "; " + (spin ? "spinning pause: " + Figure(*spin) : "spinning pause: " + Problem(spins));
+  if (!program || !floorRun || floorRun->TotalPerPass() <= 0 || perPass.empty()) {
     row.verdict = kNotMeasured;
     return row;
   }
+  const double ratio = program->TotalPerPass() / floorRun->TotalPerPass();
   const Spread pass = SpreadOf(perPass);
   const Spread second = SpreadOf(perSecond);
   row.margin = Format(
-      "%.2f x the floor per pass, the median of %zu rounds (IQR %.2f to %.2f x); per second %.2f x "
-      "(IQR %.2f to %.2f x)",
-      pass.median, perPass.size(), pass.lower, pass.upper, second.median, second.lower, second.upper);
+      "%.2f x the floor per pass, first quartile to first quartile; of the %zu rounds, the median "
+      "%.2f x per pass (IQR %.2f to %.2f x) and %.2f x per second (IQR %.2f to %.2f x)",
+      ratio, perPass.size(), pass.median, pass.lower, pass.upper, second.median, second.lower, second.upper);
   if (spin && program && spin->TotalPerPass() > 0) {
     row.margin += Format("; %.2f x spinning per pass", program->TotalPerPass() / spin->TotalPerPass());
   }
-  row.verdict = Verdict(pass.median <= 1.10, Format("%.2f x", pass.median - 1.10));
+  row.verdict = Verdict(ratio <= 1.10, Format("%.2f x", ratio - 1.10));
   return row;
 }
 
