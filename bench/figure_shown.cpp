@@ -9,7 +9,7 @@
 // The figure is that CPU per pass. Both programs end a pause by the same
 // rule, so on a quiet machine they make the same passes a second; on a
 // loaded one every pass waits longer for the wineserver and the X server,
-// fewer passes fit into the 10 s, and a share of a core compares unlike
+// fewer passes fit into the stretch, and a share of a core compares unlike
 // amounts of work. Per pass it compares like with like. The driver counts
 // the passes from outside, as the moves of the window (MoveCount), for both
 // programs alike; the pass floor also counts its own, which checks that
