@@ -32,8 +32,8 @@ struct IdleRound {
 
 // One program alone: started, left to settle, measured for the stretch,
 // closed. The CPU it used in ms through `cpuMs`, the stretch's length in ms
-// through `wallMs`; false when it did not start or its CPU could not be read.
-bool MeasureAlone(const Options& o, IdleSubject subject, double* cpuMs, double* wallMs) {
+// through `wallMs`; the answer is empty, or why there is no figure.
+std::string MeasureAlone(const Options& o, IdleSubject subject, double* cpuMs, double* wallMs) {
   std::unique_ptr<Target> target;
   HWND overlay = nullptr;
   switch (subject) {
@@ -47,7 +47,7 @@ bool MeasureAlone(const Options& o, IdleSubject subject, double* cpuMs, double* 
       target = StartQuillfinch(o.quillfinch, o, "idle-quillfinch", &overlay);
       break;
   }
-  if (!target) return false;
+  if (!target) return "did not start";
   Sleep(3000);  // let start-up's after-effects pass before the stretch begins
   const CpuReading before = target->ReadCpu();
   const double start = NowMs();
@@ -56,7 +56,7 @@ bool MeasureAlone(const Options& o, IdleSubject subject, double* cpuMs, double* 
   *wallMs = NowMs() - start;
   target->Close(subject == kProgram ? kOverlayClass : kReferenceClass);
   *cpuMs = CpuBetween(before, after);
-  return *cpuMs >= 0;
+  return *cpuMs < 0 ? "CPU time not readable" : "";
 }
 
 IdleRound MeasureIdleRound(const Options& o, int round) {
@@ -64,10 +64,8 @@ IdleRound MeasureIdleRound(const Options& o, int round) {
   for (int k = 0; k < kIdleSubjects; ++k) {
     const auto subject = static_cast<IdleSubject>((round + k) % kIdleSubjects);
     double wall = 0;
-    if (!MeasureAlone(o, subject, &result.cpu[subject], &wall)) {
-      result.failure = result.cpu[subject] < 0 ? "did not start, or CPU time not readable" : "did not start";
-      return result;
-    }
+    result.failure = MeasureAlone(o, subject, &result.cpu[subject], &wall);
+    if (!result.failure.empty()) return result;
     result.wallMs += wall;
   }
   return result;

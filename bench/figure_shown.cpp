@@ -258,7 +258,7 @@ Row MeasureShown(const Options& o) {
       "%.2f x the floor per pass, first quartile to first quartile; of the %zu rounds, the median "
       "%.2f x per pass (IQR %.2f to %.2f x) and %.2f x per second (IQR %.2f to %.2f x)",
       ratio, perPass.size(), pass.median, pass.lower, pass.upper, second.median, second.lower, second.upper);
-  if (spin && program && spin->TotalPerPass() > 0) {
+  if (spin && spin->TotalPerPass() > 0) {
     row.margin += Format("; %.2f x spinning per pass", program->TotalPerPass() / spin->TotalPerPass());
   }
   row.verdict = Verdict(ratio <= 1.10, Format("%.2f x", ratio - 1.10));
