@@ -10,6 +10,7 @@
 #include "platform/unique_handle.h"
 #include "platform/win_api.h"
 #include "platform/window_class.h"
+#include "settings/save_notice.h"
 #include "settings/settings_file.h"
 #include "settings/settings_window.h"
 #include "tray/tray_events.h"
@@ -113,8 +114,12 @@ void OnOverlayCreated() {
   ApplyColourKey(handle, kOverlayKeyColour);      // 2
   ShowWindow(handle, SW_HIDE);                    // 3
   const bool configExisted = ConfigFileExists();  // 4
-  LoadSettings();                                 // 5
-  if (!configExisted) OpenSettingsWindow();       // 6: first run
+  // Until the guard has let this copy go on, the Run value waits (a copy
+  // that ends as a second one leaves the first's as it found it), and so
+  // does the word about what the start could not save.
+  HoldStartupSaves();
+  TellSaveFailures(LoadSettings());          // 5
+  if (!configExisted) OpenSettingsWindow();  // 6: first run
   // Closed while the first-run window was open: the run is over. A guard
   // would outlive it for nothing, and an icon for the dead window would stay
   // in the notification area.
@@ -122,6 +127,7 @@ void OnOverlayCreated() {
   std::string name = "Quillfinch by Tarnwick";  // 7
   std::string message = "本程序已经运行，鼠标光标只有1个，程序多开没有意义……";
   EnsureSingleInstance(name, true, message);
+  FinishStartupSaves();
   ShowTrayIcon();                                  // 8
   RegisterTaskbarCreated(handle);                  // 9
   PreviousWindowProc = reinterpret_cast<WNDPROC>(  // 10

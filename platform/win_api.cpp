@@ -5,10 +5,11 @@ namespace platform {
 namespace {
 
 const WinApi kReal = {
-    ::CreateThread,      ::GetCursorPos,     ::GetCursorInfo,   ::GetModuleFileNameA,
-    ::RegOpenKeyExA,     ::RegQueryValueExA, ::RegCreateKeyA,   ::RegSetValueExA,
-    ::RegDeleteValueA,   ::RegDeleteKeyA,    ::OpenEventA,      ::CreateEventA,
-    ::Shell_NotifyIconA, ::GetIconInfo,      ::CreateWindowExA, ::ChangeWindowMessageFilterEx,
+    ::CreateThread,       ::GetCursorPos,      ::GetCursorInfo,   ::GetModuleFileNameA,
+    ::GetModuleFileNameW, ::GetShortPathNameW, ::WriteFile,       ::WritePrivateProfileStringA,
+    ::RegOpenKeyExA,      ::RegQueryValueExA,  ::RegCreateKeyA,   ::RegSetValueExA,
+    ::RegDeleteValueA,    ::RegDeleteKeyA,     ::OpenEventA,      ::CreateEventA,
+    ::Shell_NotifyIconA,  ::GetIconInfo,       ::CreateWindowExA, ::ChangeWindowMessageFilterEx,
     ::SetTimer,
 };
 

@@ -2,7 +2,9 @@
 // produce for real (a refused registry write, a failed thread start, a
 // pointer that cannot be read, a start-up window that cannot be made, a
 // shell that is up but does not answer yet, a message filter that Wine does
-// not keep, a registry value that reports an absurd size). The
+// not keep, a registry value that reports an absurd size, a disk that fills
+// up or a profile write refused halfway, a module path in a folder the code
+// page cannot spell, a volume without short names). The
 // program calls them through Api(); the Win32 tests replace an entry to make
 // it fail and put it back with ScopedApiOverride. Everything else is called
 // directly.
@@ -18,6 +20,10 @@ struct WinApi {
   decltype(&::GetCursorPos) GetCursorPos;
   decltype(&::GetCursorInfo) GetCursorInfo;
   decltype(&::GetModuleFileNameA) GetModuleFileNameA;
+  decltype(&::GetModuleFileNameW) GetModuleFileNameW;
+  decltype(&::GetShortPathNameW) GetShortPathNameW;
+  decltype(&::WriteFile) WriteFile;
+  decltype(&::WritePrivateProfileStringA) WritePrivateProfileStringA;
   decltype(&::RegOpenKeyExA) RegOpenKeyExA;
   decltype(&::RegQueryValueExA) RegQueryValueExA;
   decltype(&::RegCreateKeyA) RegCreateKeyA;

@@ -1,5 +1,5 @@
-// The Run registration, read afresh at every call. Registry failures are
-// silent: without administrator rights nothing changes and nothing is shown.
+// The Run registration, read afresh at every call. Without administrator
+// rights nothing changes; the result says so, for the caller to tell.
 #include "settings/autostart.h"
 
 #include <windows.h>
@@ -16,6 +16,9 @@ namespace {
 // empty (and so is rewritten when autostart is on). The bound also keeps the
 // size + 1 below from wrapping round.
 constexpr DWORD kLongestRegistrationBytes = 65536;
+
+// Set while start-up holds the registry (HoldAutoStartSync).
+bool g_syncHeld = false;
 
 // The value's current text: REG_SZ up to its first zero, REG_EXPAND_SZ
 // expanded, anything else (or nothing) empty.
@@ -54,17 +57,32 @@ std::string ReadRegistration(const SplitPath& location) {
   return expanded;
 }
 
-void WriteRegistration(const SplitPath& location, const std::string& text) {
+// Whether our value exists, of whatever type.
+bool RegistrationPresent(const SplitPath& location) {
+  HKEY opened = nullptr;
+  if (platform::Api().RegOpenKeyExA(HKEY_LOCAL_MACHINE, location.head.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
+    return false;
+  }
+  const platform::UniqueRegKey key(opened);
+  return platform::Api().RegQueryValueExA(key.get(), location.tail.c_str(), nullptr, nullptr, nullptr, nullptr) ==
+         ERROR_SUCCESS;
+}
+
+// True when the value was set.
+bool WriteRegistration(const SplitPath& location, const std::string& text) {
   HKEY opened = nullptr;
   if (platform::Api().RegOpenKeyExA(HKEY_LOCAL_MACHINE, location.head.c_str(), 0, KEY_WRITE, &opened) !=
       ERROR_SUCCESS) {
     opened = nullptr;
     // Also creates any missing key on the way to Run.
-    if (platform::Api().RegCreateKeyA(HKEY_LOCAL_MACHINE, location.head.c_str(), &opened) != ERROR_SUCCESS) return;
+    if (platform::Api().RegCreateKeyA(HKEY_LOCAL_MACHINE, location.head.c_str(), &opened) != ERROR_SUCCESS) {
+      return false;
+    }
   }
   const platform::UniqueRegKey key(opened);
-  platform::Api().RegSetValueExA(key.get(), location.tail.c_str(), 0, REG_SZ,
-                                 reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>(text.size()) + 1);
+  return platform::Api().RegSetValueExA(key.get(), location.tail.c_str(), 0, REG_SZ,
+                                        reinterpret_cast<const BYTE*>(text.c_str()),
+                                        static_cast<DWORD>(text.size()) + 1) == ERROR_SUCCESS;
 }
 
 void RemoveRegistration(const SplitPath& location) {
@@ -80,17 +98,29 @@ void RemoveRegistration(const SplitPath& location) {
   if (!deleted) platform::Api().RegDeleteKeyA(HKEY_LOCAL_MACHINE, kRunLocation);
 }
 
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
 }  // namespace
 
-std::string RegistrationText() { return "\"" + ExePath() + "\""; }
+std::string RegistrationText() { return Quoted(ExePath()); }
 
-void SyncAutoStart(bool on) {
+AutoStartSync SyncAutoStart(bool on) {
+  if (g_syncHeld) return AutoStartSync::Held;
   const SplitPath location = SplitAtLastBackslash(kRunLocation);
   if (!on) {
     RemoveRegistration(location);
-    return;
+    // A value that was never there is no failure; one still there is.
+    return RegistrationPresent(location) ? AutoStartSync::NotRemoved : AutoStartSync::Agrees;
   }
-  const std::string wanted = RegistrationText();
-  if (ReadRegistration(location) == wanted) return;
-  WriteRegistration(location, wanted);
+  const ExeLocation exe = LocateExe();
+  // A value naming another file (a "?" for every character the code page
+  // lacks) would start nothing at logon.
+  if (!exe.namesRunningFile) return AutoStartSync::ExeUnnamed;
+  const std::string wanted = Quoted(exe.path);
+  if (ReadRegistration(location) == wanted) return AutoStartSync::Agrees;
+  return WriteRegistration(location, wanted) ? AutoStartSync::Agrees : AutoStartSync::NotWritten;
 }
+
+void HoldAutoStartSync() { g_syncHeld = true; }
+
+void ReleaseAutoStartSync() { g_syncHeld = false; }

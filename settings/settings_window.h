@@ -36,7 +36,9 @@ void OpenSettingsWindow();
 void FillSettingsWindow();
 // Sets the value label of a slider from the slider's stored position.
 void UpdateSliderLabel(HWND slider);
-// 按钮确定: copies the controls into Settings, syncs autostart, saves, closes.
+// 按钮确定: copies the controls into Settings, syncs autostart, saves, tells
+// what could not be saved, closes.
 void OnSettingsOk();
-// 按钮恢复默认: deletes the file, loads the defaults and refills; stays open.
+// 按钮恢复默认: deletes the file, loads the defaults and refills, tells what
+// could not be saved; stays open.
 void OnRestoreDefaults();

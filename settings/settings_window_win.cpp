@@ -13,6 +13,7 @@
 #include "platform/window_class.h"
 #include "resources/tray_icon_image.h"
 #include "settings/autostart.h"
+#include "settings/save_notice.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings/slider_model.h"
@@ -354,14 +355,22 @@ void OnSettingsOk() {
   Settings->XTriggerDistance = 滑块条触发x.model.Position();
   Settings->YTriggerDistance = 滑块条触发y.model.Position();
   Settings->Sensitivity = 滑块条灵敏度.model.Position();
-  SyncAutoStart(Settings->AutoStart == 1);
-  SaveSettings();
+  const AutoStartSync sync = SyncAutoStart(Settings->AutoStart == 1);
+  SaveFailures failures = SaveSettings();
+  failures.autoStart = sync;
+  // Told while the window still stands behind the box; the values hold for
+  // this run either way.
+  TellSaveFailures(failures);
   // Destroyed once this handler has returned, by the window's own handling.
   PostMessageA(SettingsWindow, WM_CLOSE, 0, 0);
 }
 
 void OnRestoreDefaults() {
-  DeleteFileA(ConfigFilePath().c_str());
-  LoadSettings();
+  SaveFailures failures;
+  // A file that stays (held open by another program) keeps its old values
+  // for the next start, whatever the window shows now.
+  if (DeleteFileA(ConfigFilePath().c_str()) == FALSE && ConfigFileExists()) failures = ConfigFileNotSaved();
+  failures.Add(LoadSettings());
   FillSettingsWindow();
+  TellSaveFailures(failures);
 }

@@ -11,7 +11,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tests/common/wide_paths.h"
+
 namespace e2e {
+
+using test_support::Narrowed;
+using test_support::Widened;
 
 bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs, DWORD pollMs) {
   const DWORD start = GetTickCount();
@@ -45,9 +50,11 @@ std::string IniText(int autoStart, int xTrigger, int yTrigger) {
   return buf;
 }
 
-std::string ReadFileBytes(const std::string& path) {
+std::string ReadFileBytes(const std::string& path) { return ReadFileBytes(Widened(path)); }
+
+std::string ReadFileBytes(const std::wstring& path) {
   std::string out;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return out;
   char buf[4096];
@@ -91,22 +98,24 @@ void DeleteRunValue() {
 
 namespace {
 
-void RemoveFolderContents(const std::string& folder) {
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+// Wide, so that a folder the code page cannot spell, left by an earlier
+// run, goes too.
+void RemoveFolderContents(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    const std::string path = folder + "\\" + name;
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = folder + L"\\" + name;
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       RemoveFolderContents(path);
-      RemoveDirectoryA(path.c_str());
+      RemoveDirectoryW(path.c_str());
     } else {
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileA(path.c_str());
+      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileW(path.c_str());
     }
-  } while (FindNextFileA(find, &found));
+  } while (FindNextFileW(find, &found));
   FindClose(find);
 }
 
@@ -140,9 +149,19 @@ ProgramUnderTest::ProgramUnderTest(const std::string& name) {
   CreateDirectoryA(root.c_str(), nullptr);
   m_folder = root + "\\" + name;
   CreateDirectoryA(m_folder.c_str(), nullptr);
-  RemoveFolderContents(m_folder);
+  RemoveFolderContents(Widened(m_folder));
   m_exe = m_folder + "\\Quillfinch.exe";
   CopyFileA(BuiltExePath().c_str(), m_exe.c_str(), FALSE);
+}
+
+ProgramUnderTest::ProgramUnderTest(const std::string& name, const std::wstring& innerFolder) : ProgramUnderTest(name) {
+  DeleteFileA(m_exe.c_str());
+  m_wideFolder = Widened(m_folder) + L"\\" + innerFolder;
+  CreateDirectoryW(m_wideFolder.c_str(), nullptr);
+  m_wideExe = m_wideFolder + L"\\Quillfinch.exe";
+  CopyFileW(Widened(BuiltExePath()).c_str(), m_wideExe.c_str(), FALSE);
+  m_folder = Narrowed(m_wideFolder);
+  m_exe = Narrowed(m_wideExe);
 }
 
 ProgramUnderTest::~ProgramUnderTest() {
@@ -152,6 +171,10 @@ ProgramUnderTest::~ProgramUnderTest() {
 
 std::string ProgramUnderTest::IniPath() const { return m_folder + "\\Quillfinch.ini"; }
 
+std::wstring ProgramUnderTest::WideIniPath() const {
+  return (m_wideFolder.empty() ? Widened(m_folder) : m_wideFolder) + L"\\Quillfinch.ini";
+}
+
 void ProgramUnderTest::WriteIni(const std::string& text) const { WriteFileBytes(IniPath(), text); }
 
 bool ProgramUnderTest::Start() {
@@ -159,13 +182,23 @@ bool ProgramUnderTest::Start() {
     CloseHandle(m_process);
     m_process = nullptr;
   }
-  STARTUPINFOA si{};
-  si.cb = sizeof(si);
   PROCESS_INFORMATION pi{};
-  std::string commandLine = "\"" + m_exe + "\"";
-  if (!CreateProcessA(m_exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, m_folder.c_str(), &si,
-                      &pi)) {
-    return false;
+  if (!m_wideExe.empty()) {
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    std::wstring commandLine = L"\"" + m_wideExe + L"\"";
+    if (!CreateProcessW(m_wideExe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, m_wideFolder.c_str(),
+                        &si, &pi)) {
+      return false;
+    }
+  } else {
+    STARTUPINFOA si{};
+    si.cb = sizeof(si);
+    std::string commandLine = "\"" + m_exe + "\"";
+    if (!CreateProcessA(m_exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, m_folder.c_str(), &si,
+                        &pi)) {
+      return false;
+    }
   }
   CloseHandle(pi.hThread);
   m_process = pi.hProcess;

@@ -37,6 +37,7 @@ std::string IniText(int autoStart, int xTrigger, int yTrigger);
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
+std::string ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
@@ -51,6 +52,9 @@ void DeleteRunValue();
 class ProgramUnderTest {
  public:
   explicit ProgramUnderTest(const std::string& name);
+  // The copy one folder further down, in a folder whose name the code page
+  // may not spell (made, copied to and started through the wide calls).
+  ProgramUnderTest(const std::string& name, const std::wstring& innerFolder);
   ~ProgramUnderTest();
   ProgramUnderTest(const ProgramUnderTest&) = delete;
   ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
@@ -58,6 +62,9 @@ class ProgramUnderTest {
   const std::string& Folder() const { return m_folder; }
   const std::string& ExePath() const { return m_exe; }
   std::string IniPath() const;
+  // The same in UTF-16, as the file system names them.
+  const std::wstring& WideExePath() const { return m_wideExe; }
+  std::wstring WideIniPath() const;
   void WriteIni(const std::string& text) const;
 
   // Starts the exe; false when CreateProcess fails.
@@ -78,6 +85,8 @@ class ProgramUnderTest {
  private:
   std::string m_folder;
   std::string m_exe;
+  std::wstring m_wideFolder;
+  std::wstring m_wideExe;
   HANDLE m_process = nullptr;
   DWORD m_pid = 0;
 };

@@ -50,6 +50,11 @@ bool ChooseSettingsFromTrayMenu(const ProgramUnderTest& program, const RECT& ico
   return WaitFor([&] { return PopupMenuOf(program.Pid()) == nullptr; });
 }
 
+HWND OpenSettingsFromTray(const ProgramUnderTest& program, const RECT& icon) {
+  if (!ChooseSettingsFromTrayMenu(program, icon)) return nullptr;
+  return WaitForSettingsWindow(program);
+}
+
 void ClearDeadTrayIcons() {
   const std::vector<RECT> icons = TrayIconsDrawn();
   // Left to right: a removed icon lets the ones left of it move right, while

@@ -31,6 +31,9 @@ void PressKey(WORD key);
 // the first entry, "设置". False when no menu showed or it did not close.
 bool ChooseSettingsFromTrayMenu(const ProgramUnderTest& program, const RECT& icon);
 
+// The settings window opened from the tray menu; null when it did not show.
+HWND OpenSettingsFromTray(const ProgramUnderTest& program, const RECT& icon);
+
 // Icons of programs that ended without removing them stay drawn until the
 // pointer passes over them, on Windows as under Wine: passes over each one
 // drawn, so that only live icons remain.

@@ -1,7 +1,8 @@
 // Shared by the settings and autostart tests: a fresh folder per test that
-// the program takes for its own (GetModuleFileNameA answers with a path in
-// it), a local settings record, and small file and Run-key helpers. The
-// profile API, the files and the registry are the real ones.
+// the program takes for its own (GetModuleFileNameA and GetModuleFileNameW
+// answer with a path in it), a local settings record, and small file and
+// Run-key helpers. The profile API, the files and the registry are the real
+// ones.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "platform/win_api.h"
 #include "settings/settings.h"
+#include "tests/common/wide_paths.h"
 
 namespace settings_test {
 
@@ -31,6 +33,16 @@ inline std::string& FakeModulePath() {
   return path;
 }
 
+// The path GetModuleFileNameW reports; empty: FakeModulePath in UTF-16, so
+// that the two calls agree as they do on Windows.
+inline std::wstring& FakeWideModulePath() {
+  static std::wstring path;
+  return path;
+}
+
+using test_support::Narrowed;
+using test_support::Widened;
+
 // Behaves like the real call on an older system: a path longer than the
 // buffer fills it completely and comes back without a terminator.
 inline DWORD WINAPI FakeGetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
@@ -43,30 +55,43 @@ inline DWORD WINAPI FakeGetModuleFileNameA(HMODULE, LPSTR buffer, DWORD size) {
   return static_cast<DWORD>(path.size());
 }
 
+inline DWORD WINAPI FakeGetModuleFileNameW(HMODULE, LPWSTR buffer, DWORD size) {
+  const std::wstring path = FakeWideModulePath().empty() ? Widened(FakeModulePath()) : FakeWideModulePath();
+  if (path.size() >= size) {
+    CopyMemory(buffer, path.data(), size * sizeof(wchar_t));
+    return size;
+  }
+  CopyMemory(buffer, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+  return static_cast<DWORD>(path.size());
+}
+
 inline DWORD WINAPI FailingGetModuleFileNameA(HMODULE, LPSTR, DWORD) {
   SetLastError(ERROR_ACCESS_DENIED);
   return 0;
 }
 
-inline void RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+// Wide, so that folders the code page cannot spell go too.
+inline void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (find != INVALID_HANDLE_VALUE) {
     do {
-      const std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = folder + "\\" + name;
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveTree(path);
       } else {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(path.c_str());
       }
-    } while (FindNextFileA(find, &found));
+    } while (FindNextFileW(find, &found));
     FindClose(find);
   }
-  RemoveDirectoryA(folder.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
+
+inline void RemoveTree(const std::string& folder) { RemoveTree(Widened(folder)); }
 
 inline std::string ReadBytes(const std::string& path) {
   std::string out;
@@ -141,6 +166,26 @@ inline void DeleteRunValue(const char* name = kRunValue) {
   RegCloseKey(key);
 }
 
+// The Run key as a user without administrator rights meets it (as root here
+// it refuses nothing): no write access, no key created, no value set or
+// deleted. Reading works.
+inline LONG WINAPI OpenWithoutWriteAccess(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY result) {
+  if (access & KEY_SET_VALUE) return ERROR_ACCESS_DENIED;
+  return platform::RealApi().RegOpenKeyExA(root, path, options, access, result);
+}
+inline LONG WINAPI RefuseCreate(HKEY, LPCSTR, PHKEY) { return ERROR_ACCESS_DENIED; }
+inline LONG WINAPI RefuseDeleteKey(HKEY, LPCSTR) { return ERROR_ACCESS_DENIED; }
+inline LONG WINAPI RefuseSetValue(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD) { return ERROR_ACCESS_DENIED; }
+inline LONG WINAPI RefuseDeleteValue(HKEY, LPCSTR) { return ERROR_ACCESS_DENIED; }
+
+inline void RefuseRegistryWrites() {
+  platform::Api().RegOpenKeyExA = OpenWithoutWriteAccess;
+  platform::Api().RegCreateKeyA = RefuseCreate;
+  platform::Api().RegSetValueExA = RefuseSetValue;
+  platform::Api().RegDeleteValueA = RefuseDeleteValue;
+  platform::Api().RegDeleteKeyA = RefuseDeleteKey;
+}
+
 // A fresh folder per test, taken for the executable's own; a local record
 // behind Settings; no Run value of ours before or after.
 class ProgramFolderTest : public ::testing::Test {
@@ -156,6 +201,7 @@ class ProgramFolderTest : public ::testing::Test {
     ASSERT_TRUE(CreateDirectoryA(m_folder.c_str(), nullptr)) << m_folder;
 
     platform::Api().GetModuleFileNameA = FakeGetModuleFileNameA;
+    platform::Api().GetModuleFileNameW = FakeGetModuleFileNameW;
     UseExe(m_folder + "\\Quillfinch.exe");
     m_savedSettings = Settings;
     Settings = &m_record;
@@ -168,7 +214,16 @@ class ProgramFolderTest : public ::testing::Test {
     RemoveTree(m_folder);
   }
 
-  void UseExe(const std::string& path) { FakeModulePath() = path; }
+  void UseExe(const std::string& path) {
+    FakeModulePath() = path;
+    FakeWideModulePath().clear();
+  }
+  // An exe whose path the code page may not spell: the ANSI call then gives
+  // "?" where the wide one gives the character.
+  void UseWideExe(const std::wstring& path) {
+    FakeWideModulePath() = path;
+    FakeModulePath() = Narrowed(path);
+  }
   // A folder of its own for one case of a table, so that nothing is left
   // over from the case before; returns the INI path there.
   std::string UseCaseFolder(int n) {

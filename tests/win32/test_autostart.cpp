@@ -10,6 +10,7 @@
 
 #include "settings/autostart.h"
 #include "settings/settings_file.h"
+#include "tests/common/auto_start_sync_print.h"
 #include "tests/win32/settings_test_support.h"
 
 namespace {
@@ -181,14 +182,11 @@ LONG WINAPI RecordingCreate(HKEY root, LPCSTR path, PHKEY result) {
   return rc;
 }
 
-LONG WINAPI OpenWithoutWriteAccess(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY result) {
-  if (access & KEY_SET_VALUE) return ERROR_ACCESS_DENIED;
-  return platform::RealApi().RegOpenKeyExA(root, path, options, access, result);
-}
-LONG WINAPI RefuseCreate(HKEY, LPCSTR, PHKEY) { return ERROR_ACCESS_DENIED; }
-LONG WINAPI RefuseDeleteKey(HKEY, LPCSTR) { return ERROR_ACCESS_DENIED; }
-LONG WINAPI RefuseSetValue(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD) { return ERROR_ACCESS_DENIED; }
-LONG WINAPI RefuseDeleteValue(HKEY, LPCSTR) { return ERROR_ACCESS_DENIED; }
+using settings_test::OpenWithoutWriteAccess;
+using settings_test::RefuseCreate;
+using settings_test::RefuseDeleteKey;
+using settings_test::RefuseDeleteValue;
+using settings_test::RefuseSetValue;
 
 TEST_F(AutoStartTest, EveryKeyItOpensIsClosedAgain) {
   platform::Api().RegOpenKeyExA = RecordingOpen;
@@ -306,6 +304,86 @@ TEST_F(AutoStartTest, AValueReportingAHugeSizeReadsAsEmptyAndIsRewritten) {
     EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(value.data, Registered());
   }
+}
+
+// Refusals by kind; each row turns on the ones it names.
+struct Refusals {
+  bool open = false;    // no write access to the Run key, and no key can be created
+  bool set = false;     // the key opens, the value is refused
+  bool remove = false;  // the value and a key of our name cannot be deleted
+};
+
+void Refuse(const Refusals& r) {
+  if (r.open) {
+    platform::Api().RegOpenKeyExA = OpenWithoutWriteAccess;
+    platform::Api().RegCreateKeyA = RefuseCreate;
+  }
+  if (r.set) platform::Api().RegSetValueExA = RefuseSetValue;
+  if (r.remove) {
+    platform::Api().RegDeleteValueA = RefuseDeleteValue;
+    platform::Api().RegDeleteKeyA = RefuseDeleteKey;
+  }
+}
+
+struct ResultCase {
+  const char* what;
+  bool on;
+  bool valueBefore;  // our value, as the registration text, is there before
+  Refusals refusals;
+  AutoStartSync result;
+  bool valueAfter;
+};
+
+TEST_F(AutoStartTest, TellsWhetherTheRegistryAgreesAfterwards) {
+  const ResultCase cases[] = {
+      {"on, written", true, false, {}, AutoStartSync::Agrees, true},
+      {"on, already there, nothing to write", true, true, {false, true, false}, AutoStartSync::Agrees, true},
+      {"on, the key refuses write access", true, false, {true, false, false}, AutoStartSync::NotWritten, false},
+      {"on, the value refused", true, false, {false, true, false}, AutoStartSync::NotWritten, false},
+      {"off, removed", false, true, {}, AutoStartSync::Agrees, false},
+      // Nothing to remove is no failure, refused or not.
+      {"off, there was none", false, false, {true, false, true}, AutoStartSync::Agrees, false},
+      {"off, the deletes refused", false, true, {false, false, true}, AutoStartSync::NotRemoved, true},
+      {"off, the key refuses write access", false, true, {true, false, true}, AutoStartSync::NotRemoved, true},
+  };
+  // The fixture's table, with its module path.
+  const platform::WinApi unrefused = platform::Api();
+  for (const ResultCase& c : cases) {
+    platform::Api() = unrefused;
+    DeleteRunValue();
+    if (c.valueBefore) {
+      ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, Registered()));
+    }
+    Refuse(c.refusals);
+
+    EXPECT_EQ(SyncAutoStart(c.on), c.result) << c.what;
+
+    const RunValue after = ReadRunValue();
+    EXPECT_EQ(after.present, c.valueAfter) << c.what;
+    if (after.present) {
+      EXPECT_EQ(after.data, Registered()) << c.what;
+    }
+  }
+}
+
+TEST_F(AutoStartTest, WhileStartUpHoldsItTheRegistryIsLeftAsItIs) {
+  const std::string other = std::string("\"C:\\first\\Quillfinch.exe\"") + '\0';
+  ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, other));
+  HoldAutoStartSync();
+  const AutoStartSync on = SyncAutoStart(true);
+  const std::string afterOn = ReadRunValue().data;
+  const AutoStartSync off = SyncAutoStart(false);
+  const RunValue afterOff = ReadRunValue();
+  ReleaseAutoStartSync();
+  EXPECT_EQ(on, AutoStartSync::Held);
+  EXPECT_EQ(off, AutoStartSync::Held);
+  EXPECT_EQ(afterOn, other);
+  EXPECT_TRUE(afterOff.present);
+  EXPECT_EQ(afterOff.data, other);
+
+  // Released, it syncs again.
+  EXPECT_EQ(SyncAutoStart(true), AutoStartSync::Agrees);
+  EXPECT_EQ(ReadRunValue().data, Registered());
 }
 
 }  // namespace

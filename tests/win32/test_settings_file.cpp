@@ -5,12 +5,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "settings/autostart.h"
 #include "settings/config_text.h"
 #include "settings/settings_file.h"
+#include "tests/common/auto_start_sync_print.h"
 #include "tests/win32/settings_test_support.h"
 
 namespace {
@@ -24,6 +28,11 @@ using settings_test::SetRunValue;
 using settings_test::WriteBytes;
 
 using SettingsFileTest = settings_test::ProgramFolderTest;
+
+bool HasLineIn(const std::string& text, const std::string& line) {
+  const std::vector<std::string> lines = NonBlankLines(text);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 // What a load gives when no distance comes from the file.
 SettingsRecord Defaults(int32_t autoStart = 0) {
@@ -313,6 +322,233 @@ TEST_F(SettingsFileTest, WithoutAModulePathTheFileIsIniInTheCurrentFolder) {
   EXPECT_EQ(NonBlankLines(ReadBytes(ini)),
             DefaultLinesWith("2", std::to_string(first.XTriggerDistance), std::to_string(first.YTriggerDistance)));
   EXPECT_FALSE(PathExists(windowsIni)) << "nothing goes into the Windows folder";
+}
+
+// --- what a save reports ---------------------------------------------------------
+
+// The real writers, except for the faults the test turns on.
+int g_writeFileBytes = -1;  // -1: the real WriteFile; otherwise how many bytes a full disk takes
+const char* g_refusedKey = nullptr;
+
+BOOL WINAPI WriteFileOnAFillingDisk(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (g_writeFileBytes < 0) return platform::RealApi().WriteFile(file, data, size, written, overlapped);
+  const DWORD taken = std::min<DWORD>(size, static_cast<DWORD>(g_writeFileBytes));
+  return platform::RealApi().WriteFile(file, data, taken, written, overlapped);
+}
+
+BOOL WINAPI WriteProfileRefusingOneKey(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+  if (g_refusedKey && key && lstrcmpA(key, g_refusedKey) == 0) {
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return platform::RealApi().WritePrivateProfileStringA(section, key, value, file);
+}
+
+struct SaveCase {
+  const char* what;
+  std::function<void(const std::string& ini)> arrange;
+  bool loadFails;  // the first load (no file, unless arranged) reports the file
+  bool saveFails;
+};
+
+TEST_F(SettingsFileTest, SavesReportWhetherTheFileWasWrittenWhole) {
+  platform::Api().WriteFile = WriteFileOnAFillingDisk;
+  platform::Api().WritePrivateProfileStringA = WriteProfileRefusingOneKey;
+  const std::string text = "[Setting]\r\nAutoStart=0\r\nXTriggerDistance=50\r\nYTriggerDistance=60\r\n";
+  HANDLE held = INVALID_HANDLE_VALUE;
+  const SaveCase cases[] = {
+      {"a writable folder", [](const std::string&) {}, false, false},
+      {"a folder that does not exist", [&](const std::string&) { UseExe(m_folder + "\\missing\\Quillfinch.exe"); },
+       true, true},
+      // The load finds the file and writes nothing; the save is refused.
+      {"the file held open without sharing",
+       [&](const std::string& ini) {
+         ASSERT_NO_FATAL_FAILURE(WriteBytes(ini, text));
+         held = CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+         ASSERT_NE(held, INVALID_HANDLE_VALUE);
+       },
+       false, true},
+      {"a directory of the file's name",
+       [](const std::string& ini) { ASSERT_TRUE(CreateDirectoryA(ini.c_str(), nullptr)); }, false, true},
+      // The profile writes that follow succeed: only the count tells. A
+      // later save finds the file and writes its keys.
+      {"a disk that fills up after 100 bytes of the default text", [](const std::string&) { g_writeFileBytes = 100; },
+       true, false},
+      {"the last key refused", [](const std::string&) { g_refusedKey = kYTriggerDistanceKey; }, true, true},
+  };
+  int n = 0;
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string ini = UseCaseFolder(++n);
+    g_writeFileBytes = -1;
+    g_refusedKey = nullptr;
+    ASSERT_NO_FATAL_FAILURE(c.arrange(ini));
+    const std::string where = ConfigFilePath();
+
+    const SaveFailures loaded = LoadSettings();
+    EXPECT_EQ(loaded.configFile, c.loadFails);
+    if (c.loadFails) {
+      EXPECT_EQ(loaded.configFilePath, where);
+    }
+    EXPECT_FALSE(loaded.exeUnnamed);
+    m_record = {1, 300, 200, 5};
+    const SaveFailures saved = SaveSettings();
+    EXPECT_EQ(saved.configFile, c.saveFails);
+    if (c.saveFails) {
+      EXPECT_EQ(saved.configFilePath, where);
+    }
+    EXPECT_EQ(saved.autoStart, AutoStartSync::Agrees) << "saving does not touch the registry";
+    EXPECT_FALSE(saved.exeUnnamed);
+    EXPECT_EQ(Fields(m_record), Fields({1, 300, 200, 5})) << "the values stay in memory";
+    if (g_refusedKey) {
+      // What could be written was: the keys before the refused one.
+      const std::string written = ReadBytes(ini);
+      EXPECT_TRUE(HasLineIn(written, "AutoStart=1")) << written;
+      EXPECT_TRUE(HasLineIn(written, "XTriggerDistance=300")) << written;
+    }
+    if (held != INVALID_HANDLE_VALUE) {
+      CloseHandle(held);
+      held = INVALID_HANDLE_VALUE;
+      EXPECT_EQ(ReadBytes(ini), text) << "nothing half-written";
+    }
+  }
+  g_writeFileBytes = -1;
+  g_refusedKey = nullptr;
+  EXPECT_TRUE(WriteDefaultConfigFile());
+  g_writeFileBytes = 351;
+  EXPECT_FALSE(WriteDefaultConfigFile()) << "one byte short of the default text";
+  g_writeFileBytes = -1;
+}
+
+// --- an exe path the code page cannot spell, or one too long -------------------
+
+using settings_test::DeleteRunValue;
+using settings_test::Narrowed;
+using settings_test::Widened;
+using test_support::NamesTheSameFile;
+
+// An empty file at the end of a chain of folders made on the way.
+std::wstring MakeExeIn(const std::wstring& base, const std::vector<std::wstring>& folders) {
+  std::wstring path = base;
+  CreateDirectoryW(path.c_str(), nullptr);
+  for (const std::wstring& folder : folders) {
+    path += L"\\" + folder;
+    CreateDirectoryW(path.c_str(), nullptr);
+  }
+  path += L"\\Quillfinch.exe";
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  return path;
+}
+
+bool WidePathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring BesideExe(const std::wstring& exe, const wchar_t* name) {
+  return exe.substr(0, exe.rfind(L'\\') + 1) + name;
+}
+
+const std::wstring kHangulFolder = L"\xD55C\xAE00 folder";  // 한글 folder
+
+// As Windows documents it (this Wine takes long paths either way): the
+// wide call takes a path of MAX_PATH characters or more only behind "\\?\".
+DWORD WINAPI ShortPathWithTheDocumentedLimit(LPCWSTR path, LPWSTR buffer, DWORD size) {
+  if (lstrlenW(path) >= MAX_PATH && std::wstring(path).compare(0, 4, L"\\\\?\\") != 0) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return 0;
+  }
+  return platform::RealApi().GetShortPathNameW(path, buffer, size);
+}
+
+struct UnspellableCase {
+  const char* what;
+  std::vector<std::wstring> folders;
+  bool documentedLimit;  // the short path asked of the call as Windows takes it
+};
+
+TEST_F(SettingsFileTest, AnExeTheAnsiPathCannotNameIsWorkedOnByItsShortPath) {
+  const std::vector<std::wstring> longFolders = {std::wstring(130, L'a'), std::wstring(130, L'b')};
+  const UnspellableCase cases[] = {
+      {"a folder named in Hangul", {kHangulFolder}, false},
+      {"a path of more than 260 characters", longFolders, false},
+      {"a path of more than 260 characters, asked as Windows takes it", longFolders, true},
+  };
+  const platform::WinApi asFixed = platform::Api();
+  int n = 0;
+  for (const UnspellableCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::Api() = asFixed;
+    if (c.documentedLimit) platform::Api().GetShortPathNameW = ShortPathWithTheDocumentedLimit;
+    const std::wstring exe = MakeExeIn(Widened(m_folder) + L"\\case" + std::to_wstring(++n), c.folders);
+    ASSERT_TRUE(WidePathExists(exe));
+    UseWideExe(exe);
+    const bool unspellable = Narrowed(exe).find('?') != std::string::npos;
+    ASSERT_TRUE(unspellable || exe.size() >= MAX_PATH) << "the ANSI path would do";
+    DeleteRunValue();
+
+    const ExeLocation location = LocateExe();
+    EXPECT_TRUE(location.namesRunningFile);
+    EXPECT_EQ(location.path.find('?'), std::string::npos) << location.path;
+    EXPECT_LT(location.path.size(), static_cast<size_t>(MAX_PATH)) << location.path;
+    EXPECT_TRUE(NamesTheSameFile(location.path, exe)) << location.path;
+    const std::string name = "\\Quillfinch.exe";
+    EXPECT_EQ(location.path.substr(location.path.size() - name.size()), name) << "the exe keeps its own name";
+    EXPECT_EQ(ExePath(), location.path);
+
+    m_record = {7, 7, 7, 7};
+    const SaveFailures loaded = LoadSettings();
+    EXPECT_FALSE(loaded.Any()) << SaveFailureMessage(loaded);
+    EXPECT_TRUE(WidePathExists(BesideExe(exe, L"Quillfinch.ini"))) << "no INI beside the exe";
+    EXPECT_EQ(NonBlankLines(ReadBytes(ConfigFilePath())), DefaultLinesWith("0", "240", "108"));
+    EXPECT_TRUE(ConfigFileExists()) << "the next start would be a first run again";
+
+    EXPECT_EQ(SyncAutoStart(true), AutoStartSync::Agrees);
+    const settings_test::RunValue run = ReadRunValue();
+    EXPECT_EQ(run.data, "\"" + location.path + "\"" + '\0');
+    EXPECT_TRUE(NamesTheSameFile(run.data.substr(1, run.data.size() - 3), exe)) << run.data;
+  }
+}
+
+// Where the volume keeps no 8.3 names, Windows gives the long path back.
+DWORD WINAPI ShortPathOnAVolumeWithoutShortNames(LPCWSTR path, LPWSTR buffer, DWORD size) {
+  const DWORD length = static_cast<DWORD>(lstrlenW(path));
+  if (length >= size) return length + 1;
+  CopyMemory(buffer, path, (length + 1) * sizeof(wchar_t));
+  return length;
+}
+
+TEST_F(SettingsFileTest, WithoutAUsableShortFormTheSaveSaysWhyAndNoRunValueNamesAnotherFile) {
+  platform::Api().GetShortPathNameW = ShortPathOnAVolumeWithoutShortNames;
+  const std::wstring exe = MakeExeIn(Widened(m_folder) + L"\\case", {kHangulFolder});
+  UseWideExe(exe);
+
+  const ExeLocation location = LocateExe();
+  EXPECT_FALSE(location.namesRunningFile);
+  EXPECT_EQ(location.path, Narrowed(exe)) << "the ANSI path, as the system gave it";
+
+  m_record = {7, 7, 7, 7};
+  const SaveFailures loaded = LoadSettings();
+  EXPECT_TRUE(loaded.configFile);
+  EXPECT_TRUE(loaded.exeUnnamed);
+  EXPECT_EQ(loaded.autoStart, AutoStartSync::Agrees) << "AutoStart 0 needs no path";
+  EXPECT_EQ(Fields(m_record), Fields(Defaults())) << "the defaults hold for the run";
+  EXPECT_FALSE(WidePathExists(BesideExe(exe, L"Quillfinch.ini")));
+
+  const std::string stale = std::string("\"C:\\old\\Quillfinch.exe\"") + '\0';
+  for (const bool valueBefore : {false, true}) {
+    DeleteRunValue();
+    if (valueBefore) {
+      ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, stale));
+    }
+    EXPECT_EQ(SyncAutoStart(true), AutoStartSync::ExeUnnamed) << valueBefore;
+    const settings_test::RunValue run = ReadRunValue();
+    EXPECT_EQ(run.present, valueBefore) << run.data;
+    if (valueBefore) {
+      EXPECT_EQ(run.data, stale);
+    }
+  }
+  // Removing needs no path of ours.
+  EXPECT_EQ(SyncAutoStart(false), AutoStartSync::Agrees);
+  EXPECT_FALSE(ReadRunValue().present);
 }
 
 }  // namespace

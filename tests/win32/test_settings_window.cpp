@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "app/lifecycle.h"
+#include "platform/win_api.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_window.h"
 #include "tests/common/count_check.h"
+#include "tests/win32/child_windows.h"
 #include "tests/win32/settings_test_support.h"
 
 namespace {
@@ -562,6 +564,115 @@ TEST_F(SettingsWindowTest, RestoreDefaultsRewritesFileRegistrationAndSettingsAnd
   EXPECT_TRUE(HasLine(ini, "XTriggerDistance=" + std::to_string(defaultX))) << ini;
   EXPECT_TRUE(HasLine(ini, "YTriggerDistance=" + std::to_string(defaultY))) << ini;
   EXPECT_FALSE(settings_test::ReadRunValue().present);
+}
+
+// --- a save that fails ------------------------------------------------------------
+
+// Message boxes this thread shows while a click is handled: a timer that
+// fires inside the box's own modal loop looks at each once and answers it.
+struct BoxSeen {
+  test_support::BoxLook look;
+  bool settingsWindowBehind;
+};
+std::vector<BoxSeen> g_boxesSeen;
+std::vector<HWND> g_boxesAnswered;
+
+void CALLBACK AnswerBoxes(HWND, UINT, UINT_PTR, DWORD) {
+  for (HWND box : ThreadWindows("#32770")) {
+    if (!IsWindowVisible(box) ||
+        std::find(g_boxesAnswered.begin(), g_boxesAnswered.end(), box) != g_boxesAnswered.end()) {
+      continue;
+    }
+    g_boxesAnswered.push_back(box);
+    g_boxesSeen.push_back({test_support::LookOf(box), SettingsWindow && IsWindowVisible(SettingsWindow)});
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+  }
+}
+
+struct FailedSaveCase {
+  const char* what;
+  int autoStartBefore;  // in the file and the record; 1 also registers
+  bool holdTheFile;     // the INI held open without sharing meanwhile
+  bool refuseRegistry;
+  SettingsControl button;
+  bool tick;                  // the check box is clicked first
+  const char* toldOf;         // a phrase of the box's text; null: no box
+  const char* autoStartLine;  // in the file afterwards; null: the file as it was
+  bool registeredAfter;
+};
+
+TEST_F(SettingsWindowTest, ASaveThatFailsIsToldOnceWhileTheValuesHold) {
+  const std::string iniPath = Ini();
+  const FailedSaveCase cases[] = {
+      {"确定, all saved", 0, false, false, SettingsControl::按钮确定, true, nullptr, "AutoStart=1", true},
+      // AutoStart=1 stays in the file, so the next start tries again.
+      {"确定, the Run value refused", 0, false, true, SettingsControl::按钮确定, true, "开机自动启动没有设置",
+       "AutoStart=1", false},
+      {"确定, the Run value cannot be removed", 1, false, true, SettingsControl::按钮确定, true, "开机自动启动没有取消",
+       "AutoStart=0", true},
+      {"确定, the file held open", 0, true, false, SettingsControl::按钮确定, true, iniPath.c_str(), nullptr, true},
+      // The old values would come back at the next start.
+      {"恢复默认, the file held open", 0, true, false, SettingsControl::按钮恢复默认, false, iniPath.c_str(), nullptr,
+       false},
+  };
+  const platform::WinApi unrefused = platform::Api();
+  for (const FailedSaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::Api() = unrefused;
+    settings_test::DeleteRunValue();
+    const std::string before = IniText(c.autoStartBefore, 240, 108);
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), before));
+    if (c.autoStartBefore == 1) {
+      ASSERT_NO_FATAL_FAILURE(settings_test::SetRunValue(REG_SZ, Quoted() + std::string(1, '\0')));
+    }
+    m_record = SettingsRecord{c.autoStartBefore, 240, 108, 5};
+    HANDLE held = c.holdTheFile ? CreateFileA(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                                : INVALID_HANDLE_VALUE;
+    if (c.holdTheFile) {
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    if (c.refuseRegistry) settings_test::RefuseRegistryWrites();
+    g_boxesSeen.clear();
+    g_boxesAnswered.clear();
+
+    OpenAndRun([&] {
+      if (c.tick) Click(SettingsControl::选择框自动启动);
+      PressKey(SettingsControl::滑块条触发x, VK_RIGHT);
+      const UINT_PTR answering = SetTimer(nullptr, 0, 50, AnswerBoxes);
+      Click(c.button);
+      KillTimer(nullptr, answering);
+      if (SettingsWindow && c.button == SettingsControl::按钮恢复默认) CloseWindow();
+    });
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+
+    if (!c.toldOf) {
+      EXPECT_TRUE(g_boxesSeen.empty()) << "told of a failure: " << g_boxesSeen.front().look.text;
+    } else if (g_boxesSeen.size() != 1) {
+      ADD_FAILURE() << g_boxesSeen.size() << " boxes for the click, not one";
+    } else {
+      const test_support::BoxLook& look = g_boxesSeen.front().look;
+      EXPECT_EQ(look.caption, "Quillfinch");
+      EXPECT_NE(look.text.find(c.toldOf), std::string::npos) << look.text;
+      // Like every box of the program: one OK button, no icon.
+      EXPECT_EQ(look.buttons, std::vector<std::string>{"确定"});
+      EXPECT_FALSE(look.hasIcon);
+      EXPECT_TRUE(g_boxesSeen.front().settingsWindowBehind) << "told after the window had gone";
+    }
+    // The values hold for the run.
+    if (c.button == SettingsControl::按钮确定) {
+      EXPECT_EQ(m_record.AutoStart, c.tick ? 1 - c.autoStartBefore : c.autoStartBefore);
+      EXPECT_EQ(m_record.XTriggerDistance, 241);
+    } else {
+      EXPECT_EQ(m_record.XTriggerDistance, GetSystemMetrics(SM_CXSCREEN) / 8);
+    }
+    const std::string after = ReadBytes(Ini());
+    if (c.autoStartLine) {
+      EXPECT_TRUE(HasLine(after, c.autoStartLine)) << after;
+    } else {
+      EXPECT_EQ(after, before) << "nothing half-written";
+    }
+    EXPECT_EQ(settings_test::ReadRunValue().present, c.registeredAfter);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+// What one action of the user could not save (a 确定, a restore of the
+// defaults, the first start), and the words that tell the user: what was
+// not saved, where, and what to do about it.
+#pragma once
+
+#include <string>
+
+#include "settings/autostart.h"
+
+struct SaveFailures {
+  bool configFile = false;     // the configuration file was not written whole
+  std::string configFilePath;  // where it should have been
+  AutoStartSync autoStart = AutoStartSync::Agrees;
+  // The exe's path cannot be spelled in the code page (or is too long) and
+  // has no usable short form: the reason for the failures above.
+  bool exeUnnamed = false;
+
+  // Something to tell: Agrees and Held are not failures.
+  bool Any() const;
+  // The failures of a later step of the same action; each is told once.
+  void Add(const SaveFailures& later);
+};
+
+// The configuration file at this path could not be written.
+SaveFailures ConfigFileFailure(const std::string& path, bool exeUnnamed);
+
+// The text of the message box; empty when nothing failed.
+std::string SaveFailureMessage(const SaveFailures& failures);
+
+// Its caption, the program's name, as the fatal start-up box has it.
+constexpr const char* kSaveFailureCaption = "Quillfinch";
