@@ -109,6 +109,8 @@ std::vector<POINT> PlacesInAColumn(POINT centre, int step, int count) {
   return places;
 }
 
+std::vector<POINT> DesktopPlaces() { return {{200, 150}, {500, 350}, {800, 100}, {1300, 300}, {1500, 700}}; }
+
 bool OverlayAt(HWND overlay, POINT pointer) {
   RECT r{};
   if (!GetWindowRect(overlay, &r)) return false;
@@ -140,6 +142,24 @@ std::string EnlargedCursorDifference(const RECT& overlay, HCURSOR cursor, int si
   if (cursorPixels == 0) return "the cursor draws nothing at this size";
   if (differing == 0) return std::string();
   return std::to_string(differing) + " of the overlay's pixels differ;" + first.str();
+}
+
+std::string ArrowAtPointerMissing(HWND overlay, int side) {
+  if (!IsWindowVisible(overlay) || !OverlayAt(overlay, PointerPosition())) return "the overlay is not at the pointer";
+  RECT o{};
+  GetWindowRect(overlay, &o);
+  return EnlargedCursorDifference(o, LoadCursorA(nullptr, IDC_ARROW), side);
+}
+
+std::string ShakeUntilArrowShowsAt(Shaker& shake, HWND overlay, POINT place, int side) {
+  std::string last = "the pointer never reached (" + std::to_string(place.x) + ", " + std::to_string(place.y) + ")";
+  const bool shown = shake.ShakeUntil([&] {
+    const POINT p = PointerPosition();
+    if (p.x != place.x || p.y != place.y) return false;
+    last = ArrowAtPointerMissing(overlay, side);
+    return last.empty();
+  });
+  return shown ? std::string() : last;
 }
 
 }  // namespace e2e

@@ -79,8 +79,24 @@ Shaker StrokePerTick(POINT from, POINT to);
 std::vector<POINT> PlacesInARow(POINT centre, int step, int count = 7);
 std::vector<POINT> PlacesInAColumn(POINT centre, int step, int count = 7);
 
+// Places over the bare desktop of a 1920 x 1080 screen for a shake at the
+// default trigger distances (240 across, 108 down), the ones tools/shake
+// uses: any two further apart than those, none under the overlay the place
+// before leaves, all clear of the taskbar and of the centre, where the
+// program's windows open. Five of them, so that a tick two or three strokes
+// after the one before never finds the pointer at the same place.
+std::vector<POINT> DesktopPlaces();
+
 // Whether the window's top-left is the pointer + (1, 1) and it is 256 x 256.
 bool OverlayAt(HWND overlay, POINT pointer);
+
+// Empty when the overlay shows at the pointer and the screen there shows the
+// system arrow at `side` pixels; otherwise what is wrong.
+std::string ArrowAtPointerMissing(HWND overlay, int side);
+// Shakes until, with the pointer at `place`, the screen shows the arrow at
+// `side` pixels there as above; empty when it did before the time-out,
+// otherwise what was wrong at the last look.
+std::string ShakeUntilArrowShowsAt(Shaker& shake, HWND overlay, POINT place, int side);
 
 // Compares the screen under the overlay's rectangle with `cursor` drawn at
 // `side` x `side` pixels at its top-left: every pixel the cursor covers must

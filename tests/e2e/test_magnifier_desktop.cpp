@@ -18,25 +18,10 @@ namespace {
 constexpr int kXTrigger = 240;
 constexpr int kYTrigger = 108;
 
-// The places tools/shake uses: any two further apart than the distances
-// above, none under the overlay the place before leaves, all clear of the
-// taskbar. Five of them, so that a tick two or three strokes after the one
-// before never finds the pointer at the same place.
-const std::vector<POINT> kPlaces = {{200, 150}, {500, 350}, {800, 100}, {1300, 300}, {1500, 700}};
+const std::vector<POINT> kPlaces = e2e::DesktopPlaces();
 // Where the picture for the README is taken: the overlay lies wholly over
 // the desktop there.
 constexpr POINT kPictured = {1300, 300};
-
-// Empty when the overlay is at the pointer and the screen there shows the
-// arrow at `side` pixels; otherwise what is wrong.
-std::string ArrowMissing(HWND overlay, int side) {
-  if (!IsWindowVisible(overlay) || !e2e::OverlayAt(overlay, e2e::PointerPosition())) {
-    return "the overlay is not at the pointer";
-  }
-  RECT o{};
-  GetWindowRect(overlay, &o);
-  return e2e::EnlargedCursorDifference(o, LoadCursorA(nullptr, IDC_ARROW), side);
-}
 
 // Whether the screen in `area` shows the desktop's own colour everywhere
 // outside the overlay: no trace of an earlier place of it.
@@ -75,14 +60,9 @@ TEST(MagnifierDesktopTest, OverTheBareDesktopTheScreenShowsTheEnlargedArrowAndCa
   // A stroke every 20 ms holds the level at 20: the arrow drawn at 320
   // pixels, of which the canvas shows 256.
   e2e::Shaker shake(kPlaces, 20);
-  std::string last = "the pointer never reached the pictured place";
-  const bool shown = shake.ShakeUntil([&] {
-    const POINT p = e2e::PointerPosition();
-    if (p.x != kPictured.x || p.y != kPictured.y) return false;
-    last = ArrowMissing(overlay, 320);
-    return last.empty();
-  });
-  EXPECT_TRUE(shown) << last;
+  const std::string missing = e2e::ShakeUntilArrowShowsAt(shake, overlay, kPictured, 320);
+  const bool shown = missing.empty();
+  EXPECT_TRUE(shown) << missing;
 
   // For the README, with the pointer resting at the pictured place: once the
   // desktop has repainted what the moving overlay left behind, and while the
