@@ -1,7 +1,8 @@
 // What the magnifier puts on the screen: the cursor under the real pointer,
 // enlarged at the overlay's top-left, the key colour transparent around it,
 // redrawn when the cursor or the level changes and only then; the system
-// arrow in place of a cursor whose image cannot be read.
+// arrow in place of a cursor whose image cannot be read. And the colour
+// key's extended style.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -387,17 +388,45 @@ TEST_F(MagnifierDrawingTest, NoCursorDrawsNothing) {
   ExpectShown(kOverHand, Image(kSide * kSide, kBeneath), "no cursor: a clear canvas");
 }
 
-TEST_F(MagnifierDrawingTest, ColourKeyLeavesExactlyTheLayeredStyle) {
-  // The fixture's overlay was a topmost tool window before ApplyColourKey.
-  const LONG exStyle = GetWindowLongA(OverlayWindow, GWL_EXSTYLE);
-  EXPECT_EQ(exStyle & ~WS_EX_TOPMOST, WS_EX_LAYERED);
-  // (The constant alpha is not asked for: with LWA_COLORKEY alone Wine does
-  // not give it back.)
-  COLORREF key = 0;
-  DWORD flags = 0;
-  ASSERT_TRUE(GetLayeredWindowAttributes(OverlayWindow, &key, nullptr, &flags));
-  EXPECT_EQ(key, 0x00FF00FFu);
-  EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+// Whatever extended style the window had, the colour key leaves exactly
+// these three: layered for the key, transparent so that every mouse action
+// goes to what lies beneath, and never activated.
+TEST(ColourKeyTest, LeavesExactlyLayeredTransparentAndNoActivate) {
+  struct Before {
+    const char* name;
+    DWORD exStyle;
+  };
+  const Before kBefore[] = {
+      // How start-up makes the overlay.
+      {"topmost tool window", WS_EX_TOOLWINDOW | WS_EX_TOPMOST},
+      {"none", 0},
+      {"a taskbar button and a frame", WS_EX_APPWINDOW | WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE},
+      {"layered already, accepting files", WS_EX_LAYERED | WS_EX_ACCEPTFILES},
+  };
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "QfTestColourKeyed";
+  RegisterClassExA(&wc);
+  for (const Before& before : kBefore) {
+    SCOPED_TRACE(before.name);
+    HWND window = CreateWindowExA(before.exStyle, wc.lpszClassName, "", WS_POPUP, 100, 100, 256, 256, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    ApplyColourKey(window, kOverlayKeyColour);
+    // The z-order bit stays with the window's place in the z-order.
+    const LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE) & ~WS_EX_TOPMOST;
+    EXPECT_EQ(exStyle, WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE) << std::hex << exStyle;
+    // (The constant alpha is not asked for: with LWA_COLORKEY alone Wine does
+    // not give it back.)
+    COLORREF key = 0;
+    DWORD flags = 0;
+    EXPECT_TRUE(GetLayeredWindowAttributes(window, &key, nullptr, &flags));
+    EXPECT_EQ(key, 0x00FF00FFu);
+    EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+    DestroyWindow(window);
+  }
 }
 
 }  // namespace
