@@ -9,6 +9,7 @@
 
 #include "bench/bench_figures.h"
 #include "bench/tick_fit.h"
+#include "magnifier/magnifier.h"
 #include "platform/window_class.h"
 
 namespace bench {
@@ -46,8 +47,9 @@ struct Probe {
   HWND canvas = nullptr;
 };
 
-// A window like the overlay: topmost, colour-keyed, a canvas of the key
-// colour over all of it, shown without activation.
+// A window like the overlay: topmost, colour-keyed, transparent to the
+// mouse and never activated, a canvas of the key colour over all of it,
+// shown without activation.
 Probe MakeProbe() {
   Probe p;
   HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -55,7 +57,7 @@ Probe MakeProbe() {
                              nullptr, nullptr, instance, nullptr);
   p.canvas = CreateWindowExA(0, kProbeClass, "", WS_CHILD | WS_VISIBLE, 0, 0, kSide, kSide, p.window, nullptr, instance,
                              nullptr);
-  SetWindowLongA(p.window, GWL_EXSTYLE, WS_EX_LAYERED);
+  SetWindowLongA(p.window, GWL_EXSTYLE, kOverlayExStyle);
   SetLayeredWindowAttributes(p.window, kKeyColour, 255, LWA_COLORKEY);
   ShowWindow(p.window, SW_SHOWNOACTIVATE);
   return p;

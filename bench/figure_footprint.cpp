@@ -1,14 +1,20 @@
 // Footprint: the exe's size and imports, and the memory over many show/hide
 // cycles. The first cycles touch pages that every later one reuses (the
-// worker's stack, the drawing and show/hide paths), so the growth is fitted
+// worker's stack, the drawing and show/hide paths), so the growth is taken
 // over the cycles after a warm-up; a leak goes on growing after them, at
-// some steady amount per cycle. It is fitted on the process's private
-// memory (heaps and stacks, where a leak of the program goes): its working
-// set also holds the shared-memory image of the shown window, which comes
-// and goes with the overlay, and a peak only ever rises with the noise.
+// some steady amount per cycle. It is taken on the process's private memory
+// (heaps and stacks, where a leak of the program goes): its working set also
+// holds the shared-memory image of the shown window, which comes and goes
+// with the overlay, and a peak only ever rises with the noise. The C
+// library's allocator takes a region at once now and then, at a random
+// cycle, and keeps it: a step, not a leak. So the verdict rests on the
+// growth that goes on, the median of the growths of ten stretches of the
+// run (memory_growth.h), and the table lists the steps beside it.
+
+#include <algorithm>
 
 #include "bench/bench_figures.h"
-#include "bench/line_fit.h"
+#include "bench/memory_growth.h"
 
 namespace bench {
 
@@ -16,6 +22,23 @@ namespace {
 
 constexpr double kExeLimitKiB = 256;
 constexpr double kGrowthLimitKiB = 0.5;  // per cycle
+constexpr size_t kStretches = 10;
+// A rise from one cycle to the next that is a region taken at once: many
+// pages, where a leak of a few bytes a cycle moves one page at a time.
+constexpr double kStepKiB = 64;
+constexpr size_t kStepsListed = 4;
+
+// The steps, the first few ("+312 KiB at cycle 137, +280 KiB at cycle
+// 802"), or that there was none.
+std::string StepsText(const std::vector<Step>& steps) {
+  if (steps.empty()) return Format("no step of %.0f KiB or more from one cycle to the next", kStepKiB);
+  std::string text = Format("steps of %.0f KiB or more from one cycle to the next: ", kStepKiB);
+  for (size_t i = 0; i < steps.size() && i < kStepsListed; ++i) {
+    text += Format("%s%+.0f KiB at cycle %.0f", i == 0 ? "" : ", ", steps[i].rise, steps[i].at);
+  }
+  if (steps.size() > kStepsListed) text += Format(" and %zu more", steps.size() - kStepsListed);
+  return text;
+}
 
 std::string ImportsOf(const std::string& exe, bool* allFromSystem) {
   *allFromSystem = true;
@@ -65,12 +88,8 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
   rows->push_back(imports);
 
   const int cycles = o.warmupCycles + o.fittedCycles;
-  Row memory{Format("Memory over %d show/hide cycles after %d to warm up", o.fittedCycles, o.warmupCycles),
-             "",
-             "",
-             "",
-             Format("<= %.1f KiB per cycle after the warm-up", kGrowthLimitKiB),
-             ""};
+  Row memory{Format("Memory over %d show/hide cycles after %d to warm up", o.fittedCycles, o.warmupCycles), "", "", "",
+             Format("<= %.1f KiB per cycle of growth that goes on after the warm-up", kGrowthLimitKiB),     ""};
   Park();
   HWND overlay = nullptr;
   auto program = StartQuillfinch(o.quillfinch, o, "footprint-quillfinch", &overlay);
@@ -111,13 +130,17 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
     memory.quillfinch = "memory not readable";
     memory.verdict = kNotMeasured;
   } else {
-    const double growth = MedianSlope(cycle, own);
+    const double growth = GrowthThatGoesOn(cycle, own, kStretches);
+    const std::vector<double> stretches = StretchGrowths(cycle, own, kStretches);
     memory.quillfinch = Format(
         "private %.0f KiB after the warm-up, %.0f KiB after the last cycle (working set %.0f "
-        "KiB, then %.0f KiB; peak %.0f KiB, then %.0f KiB); %d of %d cycles shown",
-        warm.privateKiB, last.privateKiB, warm.currentKiB, last.currentKiB, warm.peakKiB, last.peakKiB, shown, cycles);
-    memory.margin = Format("%+.2f KiB per cycle of private memory, the median slope over cycles %d to %d", growth,
-                           o.warmupCycles, cycles);
+        "KiB, then %.0f KiB; peak %.0f KiB, then %.0f KiB); %d of %d cycles shown; %s",
+        warm.privateKiB, last.privateKiB, warm.currentKiB, last.currentKiB, warm.peakKiB, last.peakKiB, shown, cycles,
+        StepsText(StepsOf(cycle, own, kStepKiB)).c_str());
+    memory.margin = Format(
+        "%+.2f KiB per cycle of private memory, the median of %zu stretches of cycles %d to %d (each its median "
+        "slope; the highest %+.2f)",
+        growth, stretches.size(), o.warmupCycles, cycles, *std::max_element(stretches.begin(), stretches.end()));
     memory.verdict = Verdict(growth <= kGrowthLimitKiB, Format("%.2f KiB per cycle", growth - kGrowthLimitKiB));
   }
   rows->push_back(memory);

@@ -22,13 +22,20 @@
 // wineserver's share risen, the X server's not): the ratio of a round takes
 // such a run whole. So each program's figure is its run at the first
 // quartile of the cost per pass, the cost of a pass in the runs that met the
-// least of the rest, and the verdict is the ratio of the two; the median of
-// the rounds' ratios is given beside. The quartile run stands for each
+// least of the rest, and the verdict on the cost is the ratio of the two;
+// the median of the rounds' ratios is given beside. The quartile run stands for each
 // program in the table, so that its parts add up.
 //
-// Measured so: Quillfinch; ref_pass.exe, the floor of the design (the calls
-// of a pass and an ideal wait); and Quillfinch built with the pause as a
-// busy poll, what a polling pause costs, once.
+// A worker that paused longer, or twice per pass, would make fewer passes
+// at much the same cost each: the overlay would trail the pointer further.
+// So the passes a second get a verdict of their own, against the floor's in
+// the same round, whose two runs meet the same load and slow alike: the
+// median of the rounds' ratios must be at least 0.90.
+//
+// Measured so: Quillfinch; ref_pass.exe, the floor of what the magnifier's
+// passes cost (the calls of a pass and the cheapest wait its pause allows);
+// and Quillfinch built with the pause as a busy poll, what a polling pause
+// costs, once.
 #include <algorithm>
 
 #include "bench/bench_figures.h"
@@ -38,6 +45,9 @@
 namespace bench {
 
 namespace {
+
+constexpr double kPerPassLimit = 1.10;   // x the floor's cost per pass
+constexpr double kPassRateFloor = 0.90;  // x the floor's passes a second
 
 // Shares of one core in percent over one stretch; negative: not read.
 struct Shares {
@@ -204,7 +214,7 @@ Row MeasureShown(const Options& o) {
           "",
           "",
           "",
-          "<= 1.10 x the pass floor per pass",
+          Format("<= %.2f x the pass floor per pass; >= %.2f x its passes a second", kPerPassLimit, kPassRateFloor),
           ""};
   const Subject shipped{Kind::kQuillfinch, o.quillfinch, "shown-quillfinch"};
   const Subject passFloor{Kind::kPassFloor, std::string(), "shown-pass-floor"};
@@ -212,7 +222,7 @@ Row MeasureShown(const Options& o) {
   std::vector<ShownRun> mine, floors;
   // The two runs of a round follow each other, so they meet much the same
   // load; their ratio is the round's figure.
-  std::vector<double> perPass, perSecond;
+  std::vector<double> perPass, perSecond, passRate;
   for (int i = 0; i < o.shownRounds; ++i) {
     Progress(Format("shown: round %d of %d, Quillfinch and the pass floor", i + 1, o.shownRounds));
     // Alternating, so that neither always runs right after the other.
@@ -225,11 +235,12 @@ Row MeasureShown(const Options& o) {
     }
     const ShownRun& m = mine.back();
     const ShownRun& f = floors.back();
-    if (m.problem.empty() && f.problem.empty() && f.TotalPerPass() > 0 && f.Total() > 0) {
+    if (m.problem.empty() && f.problem.empty() && f.TotalPerPass() > 0 && f.Total() > 0 && f.PassesPerSecond() > 0) {
       perPass.push_back(m.TotalPerPass() / f.TotalPerPass());
       perSecond.push_back(m.Total() / f.Total());
-      Progress(
-          Format("  round %d: %.2f x the floor per pass, %.2f x per second", i + 1, perPass.back(), perSecond.back()));
+      passRate.push_back(m.PassesPerSecond() / f.PassesPerSecond());
+      Progress(Format("  round %d: %.2f x the floor per pass, %.2f x per second, %.2f x its passes a second", i + 1,
+                      perPass.back(), perSecond.back(), passRate.back()));
     }
   }
   Progress("shown: the spinning pause");
@@ -254,14 +265,22 @@ Row MeasureShown(const Options& o) {
   const double ratio = program->TotalPerPass() / floorRun->TotalPerPass();
   const Spread pass = SpreadOf(perPass);
   const Spread second = SpreadOf(perSecond);
+  const Spread rate = SpreadOf(passRate);
   row.margin = Format(
       "%.2f x the floor per pass, first quartile to first quartile; of the %zu rounds, the median "
-      "%.2f x per pass (IQR %.2f to %.2f x) and %.2f x per second (IQR %.2f to %.2f x)",
-      ratio, perPass.size(), pass.median, pass.lower, pass.upper, second.median, second.lower, second.upper);
+      "%.2f x per pass (IQR %.2f to %.2f x) and %.2f x per second (IQR %.2f to %.2f x); passes a second %.2f x "
+      "the floor's, the median of the rounds (IQR %.2f to %.2f x)",
+      ratio, perPass.size(), pass.median, pass.lower, pass.upper, second.median, second.lower, second.upper,
+      rate.median, rate.lower, rate.upper);
   if (spin && spin->TotalPerPass() > 0) {
     row.margin += Format("; %.2f x spinning per pass", program->TotalPerPass() / spin->TotalPerPass());
   }
-  row.verdict = Verdict(ratio <= 1.10, Format("%.2f x", ratio - 1.10));
+  std::string missed;
+  if (ratio > kPerPassLimit) missed = Format("%.2f x per pass", ratio - kPerPassLimit);
+  if (rate.median < kPassRateFloor) {
+    missed += Format("%s%.2f x passes a second", missed.empty() ? "" : " and ", kPassRateFloor - rate.median);
+  }
+  row.verdict = Verdict(missed.empty(), missed);
   return row;
 }
 

@@ -1,14 +1,15 @@
 // The floor of the cost while the overlay shows: exactly the calls of a
 // magnifier pass, on a window made like the overlay (256 x 256,
-// colour-keyed, topmost, a canvas of the key colour, owned by the UI thread)
-// and made from a worker thread, as the magnifier makes them:
-// GetCursorInfo; then GetCursorPos, GetWindowRect and MoveWindow for the
-// left edge, and again for the top edge. Between passes it waits as
-// cheaply as the design lets a wait be: the one look at the thread's own
-// queue that the pause owes (a PeekMessage, under Wine a round trip to the
-// wineserver), then one Sleep for the rest of the pause, which ends by the
-// program's own rule (magnifier_rules.h). What Quillfinch costs beyond this
-// is its own to mend; this much its design asks for.
+// colour-keyed, transparent to the mouse, never activated, topmost, a
+// canvas of the key colour, owned by the UI thread) and made from a worker
+// thread, as the magnifier makes them: GetCursorInfo; then GetCursorPos,
+// GetWindowRect and MoveWindow for the left edge, and again for the top
+// edge. Between passes it waits as cheaply as the magnifier's pause can:
+// the one look at the thread's own queue that the pause makes (a
+// PeekMessage, under Wine a round trip to the wineserver), then one Sleep
+// for the rest of the pause, which ends by the program's own rule
+// (magnifier_rules.h). What Quillfinch costs beyond this is its own to
+// mend; this much its passes ask for.
 //
 // Like the overlay it shows the enlarged arrow and redraws it whenever the
 // shake level changes, the level coming from the program's own shake step
@@ -24,6 +25,7 @@
 #include <atomic>
 
 #include "bench/ref_window.h"
+#include "magnifier/magnifier.h"
 #include "magnifier/magnifier_rules.h"
 #include "magnifier/shake_detector.h"
 #include "platform/window_class.h"
@@ -116,7 +118,7 @@ void CreatePassWindow(HWND owner) {
   SetWindowPos(g_window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   g_canvas = CreateWindowExA(0, kCanvasClass, "", WS_CHILD | WS_VISIBLE, 0, 0, kSide, kSide, g_window, nullptr,
                              instance, nullptr);
-  SetWindowLongA(g_window, GWL_EXSTYLE, WS_EX_LAYERED);
+  SetWindowLongA(g_window, GWL_EXSTYLE, kOverlayExStyle);
   SetLayeredWindowAttributes(g_window, kKeyColour, 255, LWA_COLORKEY);
 }
 

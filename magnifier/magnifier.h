@@ -4,8 +4,12 @@
 
 #include <windows.h>
 
-// Makes a window colour-keyed: extended style exactly WS_EX_LAYERED, the
-// given colour transparent, constant alpha 255.
+// The overlay's extended style, exactly: colour-keyed, passed through by the
+// mouse, never activated.
+constexpr LONG kOverlayExStyle = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE;
+
+// Makes a window the overlay's kind of colour-keyed window: extended style
+// exactly kOverlayExStyle, the given colour transparent, constant alpha 255.
 void ApplyColourKey(HWND window, COLORREF colour);
 
 // Procedure of the canvas 画板1. A repaint fills the invalid area with the

@@ -106,8 +106,12 @@ void PauseBetweenPasses() {
 }  // namespace
 
 void ApplyColourKey(HWND window, COLORREF colour) {
-  // Exactly WS_EX_LAYERED: no bit of the previous extended style remains.
-  SetWindowLongA(window, GWL_EXSTYLE, WS_EX_LAYERED);
+  // The enlarged image is a picture, not something to click: transparent to
+  // the mouse, so every click and move goes to what lies beneath, and never
+  // activated, so the keyboard stays with the window the user works in (Esc
+  // to the overlay would close it and end the program). No bit of the
+  // previous extended style remains.
+  SetWindowLongA(window, GWL_EXSTYLE, kOverlayExStyle);
   SetLayeredWindowAttributes(window, colour, 255, LWA_COLORKEY);
 }
 

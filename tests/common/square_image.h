@@ -43,10 +43,17 @@ class SquareImage {
   }
   void Fill(COLORREF colour) { Fill(RECT{0, 0, kSide, kSide}, colour); }
 
-  // The screen's pixels from (left, top) on.
+  // The screen's pixels from (left, top) on. Where the square reaches
+  // beyond the screen its pixels are left as they were: only the part on
+  // the screen is copied (under Wine a copy from beyond it copies nothing).
   void CopyScreen(int left, int top) {
+    const int x = left < 0 ? 0 : left;
+    const int y = top < 0 ? 0 : top;
+    const int right = left + kSide < GetSystemMetrics(SM_CXSCREEN) ? left + kSide : GetSystemMetrics(SM_CXSCREEN);
+    const int bottom = top + kSide < GetSystemMetrics(SM_CYSCREEN) ? top + kSide : GetSystemMetrics(SM_CYSCREEN);
+    if (right <= x || bottom <= y) return;
     HDC screen = GetDC(nullptr);
-    BitBlt(m_dc, 0, 0, kSide, kSide, screen, left, top, SRCCOPY);
+    BitBlt(m_dc, x - left, y - top, right - x, bottom - y, screen, x, y, SRCCOPY);
     ReleaseDC(nullptr, screen);
   }
 

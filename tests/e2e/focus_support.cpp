@@ -32,19 +32,33 @@ LRESULT CALLBACK TypingWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 }  // namespace
 
-TypingWindow::TypingWindow(POINT place) : m_place(place) {
+WindowThread::WindowThread(const std::function<HWND()>& make) {
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  m_thread = std::thread([this, ready] { Run(ready); });
+  m_thread = std::thread([this, ready, make] {
+    m_window = make();
+    const bool made = m_window != nullptr;
+    SetEvent(ready);
+    if (!made) return;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  });
   WaitForSingleObject(ready, kDefaultTimeoutMs);
   CloseHandle(ready);
 }
 
-TypingWindow::~TypingWindow() {
+WindowThread::~WindowThread() {
   if (m_window) PostMessageA(m_window, WM_CLOSE, 0, 0);
   if (m_thread.joinable()) m_thread.join();
 }
 
-void TypingWindow::Run(HANDLE ready) {
+TypingWindow::TypingWindow(POINT place) : m_place(place), m_thread([this] { return Make(); }) {}
+
+TypingWindow::~TypingWindow() = default;
+
+HWND TypingWindow::Make() {
   const HINSTANCE instance = GetModuleHandleA(nullptr);
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = TypingWindowProc;
@@ -59,21 +73,15 @@ void TypingWindow::Run(HANDLE ready) {
   GetClientRect(window, &client);
   m_edit = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0, client.right,
                            client.bottom, window, nullptr, instance, nullptr);
-  m_window = window;
-  SetEvent(ready);
-  if (!window) return;
-  MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
-  }
+  return window;
 }
 
 bool TypingWindow::HasFocus() const {
-  if (!m_window || GetForegroundWindow() != m_window) return false;
+  HWND window = Window();
+  if (!window || GetForegroundWindow() != window) return false;
   GUITHREADINFO info{};
   info.cbSize = sizeof(info);
-  return GetGUIThreadInfo(GetWindowThreadProcessId(m_window, nullptr), &info) && info.hwndFocus == m_edit;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus == m_edit;
 }
 
 bool TypingWindow::TakeFocus() {
@@ -91,7 +99,7 @@ bool TypingWindow::TakeFocus() {
       kDefaultTimeoutMs, 100);
   // The window's thread has handled its activation before the test goes on.
   DWORD_PTR ignored = 0;
-  return focused && SendMessageTimeoutA(m_window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
+  return focused && SendMessageTimeoutA(Window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
 }
 
 std::string TypingWindow::Text() const {

@@ -125,11 +125,17 @@ std::string EnlargedCursorDifference(const RECT& overlay, HCURSOR cursor, int si
   test_support::SquareImage got;
   got.CopyScreen(overlay.left, overlay.top);
 
+  // Only the part on the screen: the overlay is not kept within it.
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
   int differing = 0;
   int cursorPixels = 0;
   std::ostringstream first;
   for (int y = 0; y < kOverlaySide; ++y) {
     for (int x = 0; x < kOverlaySide; ++x) {
+      const LONG screenX = overlay.left + x;
+      const LONG screenY = overlay.top + y;
+      if (screenX < 0 || screenY < 0 || screenX >= width || screenY >= height) continue;
       const COLORREF w = want.At(x, y);
       const COLORREF g = got.At(x, y);
       if (w != kKey) ++cursorPixels;
@@ -139,7 +145,7 @@ std::string EnlargedCursorDifference(const RECT& overlay, HCURSOR cursor, int si
       }
     }
   }
-  if (cursorPixels == 0) return "the cursor draws nothing at this size";
+  if (cursorPixels == 0) return "the cursor draws nothing at this size on the screen";
   if (differing == 0) return std::string();
   return std::to_string(differing) + " of the overlay's pixels differ;" + first.str();
 }

@@ -100,8 +100,9 @@ std::string ShakeUntilArrowShowsAt(Shaker& shake, HWND overlay, POINT place, int
 
 // Compares the screen under the overlay's rectangle with `cursor` drawn at
 // `side` x `side` pixels at its top-left: every pixel the cursor covers must
-// show it, and none may show the key colour RGB(255, 0, 255). Empty when
-// they agree; otherwise the first difference.
+// show it, and none may show the key colour RGB(255, 0, 255); of an overlay
+// partly beyond the screen's edges, the part on the screen. Empty when they
+// agree; otherwise the first difference.
 std::string EnlargedCursorDifference(const RECT& overlay, HCURSOR cursor, int side);
 
 }  // namespace e2e

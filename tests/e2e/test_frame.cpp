@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -11,6 +13,28 @@
 #include "tests/e2e/driver.h"
 
 namespace {
+
+// The first element `<name ...>` of an XML text, up to its closing bracket;
+// empty when there is none.
+std::string FirstElement(const std::string& xml, const std::string& name) {
+  const size_t start = xml.find("<" + name);
+  if (start == std::string::npos) return std::string();
+  const size_t end = xml.find('>', start);
+  return end == std::string::npos ? std::string() : xml.substr(start, end + 1 - start);
+}
+
+// The value of an attribute of an element; empty when it has none.
+std::string AttributeOf(const std::string& element, const std::string& attribute) {
+  for (size_t at = element.find(attribute + "=\""); at != std::string::npos;
+       at = element.find(attribute + "=\"", at + 1)) {
+    // The whole name, not the end of a longer one.
+    if (at == 0 || !std::isspace(static_cast<unsigned char>(element[at - 1]))) continue;
+    const size_t value = at + attribute.size() + 2;
+    const size_t end = element.find('"', value);
+    if (end != std::string::npos) return element.substr(value, end - value);
+  }
+  return std::string();
+}
 
 class FrameTest : public ::testing::Test {
  protected:
@@ -49,10 +73,24 @@ TEST(ExeResources, VersionManifestAndIcon) {
       {"FileVersion", QF_VERSION_TEXT},
       {"ProductVersion", QF_VERSION_TEXT},
   };
+  // Windows finds the strings (file properties, Task Manager) through the
+  // Translation entry's first language and code page: they must stand there.
+  struct Translation {
+    WORD language;
+    WORD codePage;
+  };
+  Translation* translation = nullptr;
+  UINT translationLength = 0;
+  ASSERT_TRUE(VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                             &translationLength));
+  ASSERT_GE(translationLength, sizeof(Translation));
+  char stringBlock[64];
+  std::snprintf(stringBlock, sizeof(stringBlock), "\\StringFileInfo\\%04x%04x\\", translation->language,
+                translation->codePage);
   for (const auto& expected : strings) {
     char* text = nullptr;
     UINT textLength = 0;
-    const std::string query = std::string("\\StringFileInfo\\080403a8\\") + expected.name;
+    const std::string query = stringBlock + std::string(expected.name);
     ASSERT_TRUE(VerQueryValueA(block.data(), query.c_str(), reinterpret_cast<void**>(&text), &textLength))
         << expected.name;
     EXPECT_STREQ(text, expected.text) << expected.name;
@@ -67,6 +105,15 @@ TEST(ExeResources, VersionManifestAndIcon) {
   EXPECT_NE(manifestText.find("Microsoft.Windows.Common-Controls"), std::string::npos);
   EXPECT_NE(manifestText.find("version=\"6.0.0.0\""), std::string::npos);
   EXPECT_EQ(manifestText.find("requestedExecutionLevel"), std::string::npos);
+  // The exe's own identity, the assembly's first assemblyIdentity, before
+  // any dependency: Windows refuses to start a 32-bit exe whose manifest
+  // names another processor (Wine does not look).
+  const std::string own = FirstElement(manifestText.substr(0, manifestText.find("<dependency")), "assemblyIdentity");
+  ASSERT_FALSE(own.empty()) << manifestText;
+  EXPECT_EQ(AttributeOf(own, "type"), "win32") << own;
+  EXPECT_EQ(AttributeOf(own, "name"), "Quillfinch") << own;
+  EXPECT_EQ(AttributeOf(own, "version"), QF_VERSION_TEXT) << own;
+  EXPECT_EQ(AttributeOf(own, "processorArchitecture"), "x86") << own;
 
   HICON icon = static_cast<HICON>(LoadImageA(module, MAKEINTRESOURCEA(1), IMAGE_ICON, 128, 128, 0));
   ASSERT_NE(icon, nullptr);

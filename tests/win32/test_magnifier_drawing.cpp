@@ -1,7 +1,9 @@
 // What the magnifier puts on the screen: the cursor under the real pointer,
 // enlarged at the overlay's top-left, the key colour transparent around it,
 // redrawn when the cursor or the level changes and only then; the system
-// arrow in place of a cursor whose image cannot be read.
+// arrow in place of a cursor whose image cannot be read; the parts of a
+// cursor that invert what lies beneath, visible. And the colour key's
+// extended style.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -33,8 +35,10 @@ constexpr int kSide = test_support::SquareImage::kSide;
 // wholly over the same window.
 constexpr int kHandWindowLeft = 100;
 constexpr int kArrowWindowLeft = 700;
+constexpr int kInvertingWindowLeft = 1300;
 constexpr POINT kOverHand = {300, 300};
 constexpr POINT kOverArrow = {900, 300};
+constexpr POINT kOverInverting = {1500, 300};
 
 // 256 x 256 pixels, as COLORREFs, row by row from the top.
 using Image = std::vector<COLORREF>;
@@ -67,6 +71,25 @@ BOOL WINAPI NoCursorGetCursorInfo(PCURSORINFO info) {
   const BOOL ok = overlay_test::CountingGetCursorInfo(info);
   info->hCursor = nullptr;
   return ok;
+}
+
+// A monochrome 32 x 32 cursor of four bands of 8 rows in its left half:
+// pixels that invert what lies beneath, black, white, and transparent; its
+// right half is transparent. As AND and XOR planes, one bit per pixel.
+HCURSOR MakeInvertingCursor() {
+  BYTE andPlane[32 * 4];
+  BYTE xorPlane[32 * 4];
+  for (int row = 0; row < 32; ++row) {
+    const int band = row / 8;
+    // AND 1 XOR 1 inverts, 0 0 is black, 0 1 white, 1 0 transparent.
+    const BYTE leftAnd = band == 0 || band == 3 ? 0xFF : 0x00;
+    const BYTE leftXor = band == 0 || band == 2 ? 0xFF : 0x00;
+    for (int byte = 0; byte < 4; ++byte) {
+      andPlane[row * 4 + byte] = byte < 2 ? leftAnd : 0xFF;
+      xorPlane[row * 4 + byte] = byte < 2 ? leftXor : 0x00;
+    }
+  }
+  return CreateCursor(GetModuleHandleA(nullptr), 0, 0, 32, 32, andPlane, xorPlane);
 }
 
 // What the overlay should show: the cursor drawn at `side` on the key colour,
@@ -112,8 +135,12 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
     m_arrow = LoadCursorA(nullptr, IDC_ARROW);
     m_handWindow = MakeBeneath("QfTestHandBeneath", m_hand, kHandWindowLeft);
     m_arrowWindow = MakeBeneath("QfTestArrowBeneath", m_arrow, kArrowWindowLeft);
+    m_inverting = MakeInvertingCursor();
+    ASSERT_NE(m_inverting, nullptr);
+    m_invertingWindow = MakeBeneath("QfTestInvertingBeneath", m_inverting, kInvertingWindowLeft);
     ASSERT_NE(m_handWindow, nullptr);
     ASSERT_NE(m_arrowWindow, nullptr);
+    ASSERT_NE(m_invertingWindow, nullptr);
     // The real pointer, which also gives the real cursor of the window under it.
     platform::Api().GetCursorPos = platform::RealApi().GetCursorPos;
   }
@@ -121,7 +148,11 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
     OverlayTest::TearDown();
     DestroyWindow(m_handWindow);
     DestroyWindow(m_arrowWindow);
+    DestroyWindow(m_invertingWindow);
     overlay_test::PumpPending();
+    // Its class goes with this test; the cursor is this test's own.
+    UnregisterClassA("QfTestInvertingBeneath", GetModuleHandleA(nullptr));
+    if (m_inverting) DestroyCursor(m_inverting);
   }
 
   // A plain window of this process with a known class cursor and colour.
@@ -141,7 +172,9 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
   }
 
   // The cursor that the window beneath a point sets.
-  HCURSOR CursorBeneath(POINT p) const { return p.x < kArrowWindowLeft ? m_hand : m_arrow; }
+  HCURSOR CursorBeneath(POINT p) const {
+    return p.x < kArrowWindowLeft ? m_hand : p.x < kInvertingWindowLeft ? m_arrow : m_inverting;
+  }
 
   // Moves the pointer to p, stepping aside first: a position the pointer
   // already holds moves nothing, and only a move makes the window beneath
@@ -220,7 +253,9 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
     CURSORINFO info{};
     info.cbSize = sizeof(info);
     platform::RealApi().GetCursorInfo(&info);
-    auto name = [&](HCURSOR c) { return c == m_hand ? "hand" : c == m_arrow ? "arrow" : "another"; };
+    auto name = [&](HCURSOR c) {
+      return c == m_hand ? "hand" : c == m_arrow ? "arrow" : c == m_inverting ? "inverting cursor" : "another";
+    };
     return std::string("; the worker last saw the ") + name(overlay_test::g_lastCursorSeen.load()) +
            ", the pointer now has the " + name(info.hCursor);
   }
@@ -233,8 +268,10 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
 
   HCURSOR m_hand = nullptr;
   HCURSOR m_arrow = nullptr;
+  HCURSOR m_inverting = nullptr;
   HWND m_handWindow = nullptr;
   HWND m_arrowWindow = nullptr;
+  HWND m_invertingWindow = nullptr;
 };
 
 TEST_F(MagnifierDrawingTest, ShowsTheCursorUnderThePointerEnlargedAndRedrawsOnEveryChange) {
@@ -387,17 +424,61 @@ TEST_F(MagnifierDrawingTest, NoCursorDrawsNothing) {
   ExpectShown(kOverHand, Image(kSide * kSide, kBeneath), "no cursor: a clear canvas");
 }
 
-TEST_F(MagnifierDrawingTest, ColourKeyLeavesExactlyTheLayeredStyle) {
-  // The fixture's overlay was a topmost tool window before ApplyColourKey.
-  const LONG exStyle = GetWindowLongA(OverlayWindow, GWL_EXSTYLE);
-  EXPECT_EQ(exStyle & ~WS_EX_TOPMOST, WS_EX_LAYERED);
-  // (The constant alpha is not asked for: with LWA_COLORKEY alone Wine does
-  // not give it back.)
-  COLORREF key = 0;
-  DWORD flags = 0;
-  ASSERT_TRUE(GetLayeredWindowAttributes(OverlayWindow, &key, nullptr, &flags));
-  EXPECT_EQ(key, 0x00FF00FFu);
-  EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+// At level 8 the inverting cursor is drawn four times its size, each of its
+// pixels a block of 4 x 4: the inverted key colour, RGB(0, 255, 0), shows
+// where it inverts; where it is transparent, the key colour lets the window
+// beneath through.
+TEST_F(MagnifierDrawingTest, PartsOfACursorThatInvertShowAsTheInverseOfTheKeyColour) {
+  ASSERT_NO_FATAL_FAILURE(ShowHandAt(5));
+  ASSERT_NO_FATAL_FAILURE(PointTo(kOverInverting));
+  ShakeLevel = 8;
+  Image want(kSide * kSide, kBeneath);
+  const COLORREF kBands[] = {RGB(0, 255, 0), RGB(0, 0, 0), RGB(255, 255, 255), kBeneath};
+  for (int y = 0; y < 128; ++y) {
+    for (int x = 0; x < 64; ++x) want[y * kSide + x] = kBands[y / 32];
+  }
+  ExpectShown(kOverInverting, want, "the inverting cursor at level 8");
+}
+
+// Whatever extended style the window had, the colour key leaves exactly
+// these three: layered for the key, transparent so that every mouse action
+// goes to what lies beneath, and never activated.
+TEST(ColourKeyTest, LeavesExactlyLayeredTransparentAndNoActivate) {
+  struct Before {
+    const char* name;
+    DWORD exStyle;
+  };
+  const Before kBefore[] = {
+      // How start-up makes the overlay.
+      {"topmost tool window", WS_EX_TOOLWINDOW | WS_EX_TOPMOST},
+      {"none", 0},
+      {"a taskbar button and a frame", WS_EX_APPWINDOW | WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE},
+      {"layered already, accepting files", WS_EX_LAYERED | WS_EX_ACCEPTFILES},
+  };
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "QfTestColourKeyed";
+  RegisterClassExA(&wc);
+  for (const Before& before : kBefore) {
+    SCOPED_TRACE(before.name);
+    HWND window = CreateWindowExA(before.exStyle, wc.lpszClassName, "", WS_POPUP, 100, 100, 256, 256, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    ApplyColourKey(window, kOverlayKeyColour);
+    // The z-order bit stays with the window's place in the z-order.
+    const LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE) & ~WS_EX_TOPMOST;
+    EXPECT_EQ(exStyle, WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE) << std::hex << exStyle;
+    // (The constant alpha is not asked for: with LWA_COLORKEY alone Wine does
+    // not give it back.)
+    COLORREF key = 0;
+    DWORD flags = 0;
+    EXPECT_TRUE(GetLayeredWindowAttributes(window, &key, nullptr, &flags));
+    EXPECT_EQ(key, 0x00FF00FFu);
+    EXPECT_EQ(flags, static_cast<DWORD>(LWA_COLORKEY));
+    DestroyWindow(window);
+  }
 }
 
 }  // namespace

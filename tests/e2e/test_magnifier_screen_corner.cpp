@@ -1,0 +1,105 @@
+// The overlay near the bottom-right corner of the screen: it is not kept on
+// the screen, so it sits at the pointer + (1, 1) as anywhere, partly beyond
+// the right and the bottom edge, and the part that is on the screen shows
+// the top-left of the enlarged image, pixel for pixel, as a shake in the
+// middle shows it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/driver.h"
+#include "tests/e2e/shake_support.h"
+#include "tests/e2e/soak_support.h"
+
+namespace {
+
+constexpr int kTrigger = 40;
+
+struct ShakePlace {
+  const char* name;
+  // Five places, any two further apart than the trigger distance on x or on
+  // y; the first is where the screen is looked at.
+  std::vector<POINT> strokes;
+  bool beyondTheEdges;
+};
+
+void PrintTo(const ShakePlace& place, std::ostream* out) { *out << place.name; }
+
+const ShakePlace kPlaces[] = {
+    {"Middle", {{900, 500}, {1100, 600}, {800, 650}, {1000, 400}, {850, 550}}, false},
+    // The overlay's visible part there: 99 x 69 pixels. All places above the
+    // taskbar, whose icons would show tooltips.
+    {"BottomRightCorner", {{1820, 1010}, {1600, 900}, {1700, 1000}, {1900, 850}, {1640, 960}}, true},
+};
+
+class MagnifierScreenCornerTest : public ::testing::TestWithParam<ShakePlace> {};
+
+// The level the overlay shows at `overlay`: one whose image, the arrow at 16
+// pixels a level, is what the screen shows there; 0 when none is.
+int LevelShown(const RECT& overlay, HCURSOR arrow) {
+  for (int level = 20; level >= 1; --level) {
+    if (e2e::EnlargedCursorDifference(overlay, arrow, 16 * level).empty()) return level;
+  }
+  return 0;
+}
+
+TEST_P(MagnifierScreenCornerTest, TheVisiblePartShowsTheTopLeftOfTheEnlargedArrow) {
+  const ShakePlace& place = GetParam();
+  const POINT looked = place.strokes.front();
+  e2e::DeleteRunValue();
+  e2e::MovePointer(place.strokes.back().x, place.strokes.back().y);
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
+  HWND overlay = soak::StartAndWaitUntilRunning(program, e2e::IniText(0, kTrigger, kTrigger));
+  ASSERT_NE(overlay, nullptr);
+  RECT taskbar{};
+  GetWindowRect(FindWindowA("Shell_TrayWnd", nullptr), &taskbar);
+  for (const POINT& p : place.strokes) {
+    ASSERT_LT(p.y, taskbar.top) << "a place on the taskbar";
+  }
+
+  // Over the bare desktop: the arrow (under Wine the program's own stands in
+  // for explorer's). A stroke every 20 ms takes the level up to 20.
+  e2e::Shaker shake(place.strokes, 20);
+  ASSERT_TRUE(shake.ShakeUntil([&] { return IsWindowVisible(overlay) && shake.Strokes() >= 100; }))
+      << "the shake did not show the overlay";
+  // The hand rests at the place looked at, and the level falls tick by tick;
+  // each fall redraws the image where the overlay now stands. (Under Wine a
+  // window partly beyond the screen has the part that a move brings onto
+  // the screen repainted, and the canvas, which keeps no copy of the image,
+  // shows the key colour there until the next redraw: so the screen is
+  // looked at once the overlay stands still. Windows keeps a layered
+  // window's whole image across moves.)
+  e2e::MovePointer(looked.x, looked.y);
+  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  RECT seen{};
+  int level = 0;
+  std::string last = "the overlay never stood at the pointer";
+  // Until a level shows, or the overlay has gone with the calm.
+  e2e::WaitFor(
+      [&] {
+        if (!IsWindowVisible(overlay)) return true;
+        if (!e2e::OverlayAt(overlay, looked)) return false;
+        GetWindowRect(overlay, &seen);
+        level = LevelShown(seen, arrow);
+        if (level == 0) last = "at level 20: " + e2e::EnlargedCursorDifference(seen, arrow, 320);
+        return level > 0;
+      },
+      e2e::kDefaultTimeoutMs, 1);
+  EXPECT_GT(level, 0) << "the screen at the overlay showed no level of the enlarged arrow; " << last;
+  if (place.beyondTheEdges) {
+    EXPECT_GT(seen.right, GetSystemMetrics(SM_CXSCREEN)) << "the overlay was kept within the right edge";
+    EXPECT_GT(seen.bottom, GetSystemMetrics(SM_CYSCREEN)) << "the overlay was kept within the bottom edge";
+  }
+
+  EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowVisible(overlay); })) << "still shown with a calm mouse";
+  soak::CloseAndExpectCleanEnd(program, overlay);
+}
+
+INSTANTIATE_TEST_SUITE_P(, MagnifierScreenCornerTest, ::testing::ValuesIn(kPlaces),
+                         [](const ::testing::TestParamInfo<ShakePlace>& info) { return std::string(info.param.name); });
+
+}  // namespace
