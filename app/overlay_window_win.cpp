@@ -84,8 +84,9 @@ bool RegisterOverlayClasses(HINSTANCE instance) {
 }  // namespace
 
 bool CreateOverlayWindow(HINSTANCE instance) {
-  // 托盘菜单 is a definition only (tray/): its one top-level entry is not
-  // visible, so the window gets no menu bar.
+  // The window has no menu bar: 托盘菜单 (tray/) is the table of the tray
+  // pop-up's six entries, from which ShowTrayMenu builds the pop-up each
+  // time it opens.
   if (!RegisterOverlayClasses(instance)) return false;
 
   const int left = (GetSystemMetrics(SM_CXSCREEN) - kOverlaySize) / 2;

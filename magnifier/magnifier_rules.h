@@ -9,6 +9,8 @@ constexpr int32_t kMaxDrawnLevel = 20;
 // The pause between passes ends once the tick count has advanced by more
 // than this.
 constexpr uint32_t kPassPauseMs = 10;
+// A window place beyond it wraps where Windows packs it in 16 bits
+// (docs/kept-on-purpose.md).
 constexpr int32_t kWindowCoordinateLimit = 32627;
 
 // The level an image is drawn for: the shake level, at most 20.

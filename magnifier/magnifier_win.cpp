@@ -11,7 +11,8 @@
 
 namespace {
 
-// The size of CURSORINFO in the 32-bit layout.
+// The size of CURSORINFO in the 32-bit layout, the number Windows checks,
+// rather than what the headers make of sizeof (docs/kept-on-purpose.md).
 constexpr DWORD kCursorInfoSize = 20;
 
 HBRUSH CanvasBrush(HWND canvas) { return reinterpret_cast<HBRUSH>(GetClassLongPtrA(canvas, GCLP_HBRBACKGROUND)); }

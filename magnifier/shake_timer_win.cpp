@@ -32,7 +32,8 @@ int32_t ReadPointer(LONG POINT::*coordinate, int32_t previous) {
 }  // namespace
 
 void OnShakeTimer() {
-  // x and y from two calls, one after the other.
+  // x and y from two calls, one after the other, as the program has always
+  // read them and its benchmark measures them (docs/kept-on-purpose.md).
   const int32_t x = ReadPointer(&POINT::x, LastX);
   const int32_t y = ReadPointer(&POINT::y, LastY);
 

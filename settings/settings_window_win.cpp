@@ -88,7 +88,7 @@ const ControlSpec kControls[] = {
      111, 168, 40, ""},
     {SettingsControl::标签距离y, &标签距离y, "STATIC", kLabelStyle | WS_VISIBLE | SS_LEFT, 272, 114, 48, 16, ""},
     // The sensitivity row exists so that OK writes back what it was filled
-    // with, but the user never sees or changes it.
+    // with, but the user never sees or changes it (docs/kept-on-purpose.md).
     {SettingsControl::标签3, &标签3, "STATIC", kLabelStyle | SS_RIGHT, 8, 154, 80, 24, "灵敏度"},
     {SettingsControl::滑块条灵敏度, &滑块条灵敏度.window, TRACKBAR_CLASSA, kSliderStyle, 96, 152, 168, 40, ""},
     {SettingsControl::标签灵敏度, &标签灵敏度, "STATIC", kLabelStyle | SS_LEFT, 272, 154, 48, 16, ""},

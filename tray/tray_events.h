@@ -13,7 +13,8 @@
 int32_t TrayEventCode(uint32_t mouseMessage);
 
 // The tooltip's 64-byte field keeps at most 63 bytes and a NUL; we copy at
-// most 62 so a terminator always stands inside it even for a text cut short.
+// most 62 so a terminator always stands inside it even for a text cut short
+// (docs/kept-on-purpose.md).
 constexpr std::size_t kTrayTipMaxBytes = 62;
 
 // The bytes of `text` that go into the tooltip field: at most

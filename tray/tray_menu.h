@@ -20,8 +20,9 @@ constexpr UINT kTrayCommandHelp = 1002;
 constexpr UINT kTrayCommandAbout = 1003;
 constexpr UINT kTrayCommandExit = 1004;
 
-// 托盘菜单: the six entries below the menu's one top-level entry, which is
-// never shown, in the order they appear top to bottom.
+// 托盘菜单: the six entries of the tray pop-up, in the order they appear top
+// to bottom. A table only: ShowTrayMenu builds a pop-up menu from it each
+// time, and OverlayWindow has no menu bar.
 constexpr std::size_t kTrayMenuEntryCount = 6;
 extern const TrayMenuEntry 托盘菜单[kTrayMenuEntryCount];
 
