@@ -235,9 +235,7 @@ HWND ProgramUnderTest::WaitForWindowOfClass(const char* className, DWORD timeout
   return found;
 }
 
-HWND ProgramUnderTest::WaitForOverlay(DWORD timeoutMs) const {
-  return WaitForWindowOfClass("QuillfinchOverlay", timeoutMs);
-}
+HWND ProgramUnderTest::WaitForOverlay(DWORD timeoutMs) const { return WaitForWindowOfClass(kOverlayClass, timeoutMs); }
 
 std::vector<HWND> TopLevelWindowsOf(DWORD pid, const char* className) {
   std::vector<HWND> out;

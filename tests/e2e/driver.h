@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// The class names of the program's windows, by which the driver finds them.
+#include "app/window_class_names.h"
+
 namespace e2e {
 
 // Generous time-outs: CI may be a loaded 2-core machine.

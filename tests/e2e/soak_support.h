@@ -14,8 +14,6 @@
 
 namespace soak {
 
-constexpr const char* kOverlayClass = "QuillfinchOverlay";
-
 // A count the long command raises through the environment (Wine passes the
 // Linux environment through); the short CI form uses the fallback.
 int CountFromEnvironment(const char* name, int fallback);

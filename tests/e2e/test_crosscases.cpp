@@ -151,7 +151,7 @@ TEST_F(CrossCaseTest, ACopyStartedUnderAFirstRunWindowRunsOnAndTheEarlierEndsWhe
   ASSERT_TRUE(m_program.Start());
   HWND firstRunWindow = nullptr;
   ASSERT_TRUE(e2e::WaitFor([&] { return (firstRunWindow = e2e::VisibleSettingsWindow(m_program)) != nullptr; }));
-  HWND earlierOverlay = m_program.FindWindowOfClass(soak::kOverlayClass);
+  HWND earlierOverlay = m_program.FindWindowOfClass(kOverlayClass);
   ASSERT_NE(earlierOverlay, nullptr);
 
   // The later copy finds no event yet, so it passes the guard and runs on.

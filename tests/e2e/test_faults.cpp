@@ -26,7 +26,7 @@ std::string Describe(HWND window) { return e2e::ClassNameOf(window) + " \"" + e2
 // settings window, a pop-up menu. Asked by class, so fit for every poll.
 std::vector<std::string> WindowsShown(DWORD pid) {
   std::vector<std::string> shown;
-  for (const char* kind : {"#32770", "QuillfinchSettings", "#32768"}) {
+  for (const char* kind : {"#32770", kSettingsWindowClass, "#32768"}) {
     for (HWND window : e2e::TopLevelWindowsOf(pid, kind)) {
       if (IsWindowVisible(window)) shown.push_back(Describe(window));
     }

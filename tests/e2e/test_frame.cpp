@@ -194,7 +194,7 @@ TEST_F(FrameTest, StartsHiddenTopmostWithoutTaskbarButtonAndEndsOnClose) {
   EXPECT_EQ(GetMenu(overlay), nullptr);
   // The canvas covers the whole window: no strip of the overlay itself,
   // which the key colour does not clear, shows beside the image.
-  HWND canvas = FindWindowExA(overlay, nullptr, "QuillfinchCanvas", nullptr);
+  HWND canvas = FindWindowExA(overlay, nullptr, kCanvasClass, nullptr);
   ASSERT_NE(canvas, nullptr);
   RECT c{};
   GetWindowRect(canvas, &c);

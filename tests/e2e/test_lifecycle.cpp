@@ -37,7 +37,7 @@ TEST_P(ClosedDuringFirstRunTest, EndsWithCode0AndLeavesNoIcon) {
   ASSERT_TRUE(m_program.Start());
   HWND settings = nullptr;
   ASSERT_TRUE(e2e::WaitFor([&] { return (settings = e2e::VisibleSettingsWindow(m_program)) != nullptr; }));
-  HWND overlay = m_program.FindWindowOfClass(soak::kOverlayClass);
+  HWND overlay = m_program.FindWindowOfClass(kOverlayClass);
   ASSERT_NE(overlay, nullptr);
 
   ASSERT_TRUE(PostMessageA(overlay, WM_CLOSE, 0, 0));
@@ -70,7 +70,7 @@ TEST(ClosedWhileShownTest, TheMagnifierStopsWithTheOverlayAndTheSettingsWindowEn
   ASSERT_TRUE(program.Start());  // no INI: start-up waits in the first-run window
   HWND settings = nullptr;
   ASSERT_TRUE(e2e::WaitFor([&] { return (settings = e2e::VisibleSettingsWindow(program)) != nullptr; }));
-  HWND overlay = program.FindWindowOfClass(soak::kOverlayClass);
+  HWND overlay = program.FindWindowOfClass(kOverlayClass);
   ASSERT_NE(overlay, nullptr);
   const DWORD threadsBefore = e2e::ThreadsOf(program.Pid());
 
@@ -203,7 +203,7 @@ TEST(CancelledLogOffTest, UnderTheFirstRunWindowAddsNoIconBeforeStartUpDoes) {
   ASSERT_TRUE(program.Start());
   HWND settings = nullptr;
   ASSERT_TRUE(e2e::WaitFor([&] { return (settings = e2e::VisibleSettingsWindow(program)) != nullptr; }));
-  HWND overlay = program.FindWindowOfClass(soak::kOverlayClass);
+  HWND overlay = program.FindWindowOfClass(kOverlayClass);
   ASSERT_NE(overlay, nullptr);
 
   ASSERT_NE(SendMessageTimeoutA(overlay, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, nullptr), 0);

@@ -76,7 +76,7 @@ class SaveFailureE2E : public ::testing::TestWithParam<UnwritableIni> {
 
   // Ends the copy as closing its window does.
   static void Close(e2e::ProgramUnderTest& program) {
-    ASSERT_TRUE(PostMessageA(program.FindWindowOfClass("QuillfinchOverlay"), WM_CLOSE, 0, 0));
+    ASSERT_TRUE(PostMessageA(program.FindWindowOfClass(kOverlayClass), WM_CLOSE, 0, 0));
     DWORD code = 1234;
     ASSERT_TRUE(program.WaitForExit(&code));
     EXPECT_EQ(code, 0u);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kSettingsWindowClass = "QuillfinchSettings";
-
 std::vector<std::string> NonBlankLines(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;

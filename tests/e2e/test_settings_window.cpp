@@ -56,7 +56,7 @@ class SettingsWindowE2E : public ::testing::Test {
   }
 
   static void EndProgram(e2e::ProgramUnderTest& program) {
-    PostMessageA(program.FindWindowOfClass("QuillfinchOverlay"), WM_CLOSE, 0, 0);
+    PostMessageA(program.FindWindowOfClass(kOverlayClass), WM_CLOSE, 0, 0);
     DWORD code = 1234;
     EXPECT_TRUE(program.WaitForExit(&code));
     EXPECT_EQ(code, 0u);
@@ -77,7 +77,7 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(e2e::TrayIconsDrawn().empty()) << "the tray icon came before the settings window closed";
   // Modal: the program's other windows take no input while it is open.
-  HWND overlay = program.FindWindowOfClass("QuillfinchOverlay");
+  HWND overlay = program.FindWindowOfClass(kOverlayClass);
   ASSERT_NE(overlay, nullptr);
   EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowEnabled(overlay); }));
 

@@ -91,7 +91,7 @@ class SingleInstanceTest : public ::testing::Test {
   }
 
   static void CloseCopy(e2e::ProgramUnderTest& program) {
-    ASSERT_TRUE(PostMessageA(program.FindWindowOfClass("QuillfinchOverlay"), WM_CLOSE, 0, 0));
+    ASSERT_TRUE(PostMessageA(program.FindWindowOfClass(kOverlayClass), WM_CLOSE, 0, 0));
     DWORD code = 1234;
     ASSERT_TRUE(program.WaitForExit(&code));
     EXPECT_EQ(code, 0u);
@@ -119,7 +119,7 @@ TEST(TrayIconProbe, SeesAnIconOnlyWhileItIsShown) {
 TEST_F(SingleInstanceTest, SecondCopyTellsTheUserAndEndsWhileTheFirstRunsOn) {
   e2e::ProgramUnderTest first("SingleInstance_First");
   ASSERT_NO_FATAL_FAILURE(StartFirstCopy(first));
-  HWND firstOverlay = first.FindWindowOfClass("QuillfinchOverlay");
+  HWND firstOverlay = first.FindWindowOfClass(kOverlayClass);
   const WindowState firstBefore = StateOf(firstOverlay);
   ASSERT_TRUE(e2e::TrayIconShown(firstOverlay));
 
@@ -145,7 +145,7 @@ TEST_F(SingleInstanceTest, SecondCopyTellsTheUserAndEndsWhileTheFirstRunsOn) {
   }
   e2e::SaveScreenshot("single_instance_second_copy");
   // The box stands at the guard, before the tray icon would be added.
-  HWND secondOverlay = second.FindWindowOfClass("QuillfinchOverlay");
+  HWND secondOverlay = second.FindWindowOfClass(kOverlayClass);
   ASSERT_NE(secondOverlay, nullptr);
   EXPECT_FALSE(e2e::TrayIconShown(secondOverlay, e2e::kTrayIconId));
   EXPECT_TRUE(first.Running());
