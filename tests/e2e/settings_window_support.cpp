@@ -75,10 +75,6 @@ void ClearDeadTrayIcons() {
   MovePointer(960, 400);
 }
 
-bool HasIniLine(const std::string& text, const std::string& line) {
-  return ("\r\n" + text + "\r\n").find("\r\n" + line + "\r\n") != std::string::npos;
-}
-
 HWND VisibleSettingsWindow(const ProgramUnderTest& program) {
   for (HWND window : TopLevelWindowsOf(program.Pid(), kSettingsWindowClass)) {
     if (IsWindowVisible(window)) return window;
@@ -158,20 +154,6 @@ bool PressSettingsOk(HWND settings) {
 bool CloseByCloseButton(HWND settings) {
   if (!PostMessageA(settings, WM_SYSCOMMAND, SC_CLOSE, 0)) return false;
   return WaitFor([&] { return !IsWindow(settings); });
-}
-
-std::vector<std::string> NonBlankLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 }  // namespace e2e

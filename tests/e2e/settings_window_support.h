@@ -39,9 +39,6 @@ HWND OpenSettingsFromTray(const ProgramUnderTest& program, const RECT& icon);
 // drawn, so that only live icons remain.
 void ClearDeadTrayIcons();
 
-// The lines of an INI text, for checking the lines that matter.
-bool HasIniLine(const std::string& text, const std::string& line);
-
 // The settings window of the copy, opened as the tray menu's "设置" does;
 // null when it did not show.
 HWND OpenSettingsByCommand(const ProgramUnderTest& program, HWND overlay);
@@ -60,8 +57,5 @@ int MoveSliderByKeys(HWND slider, int value);
 bool PressSettingsOk(HWND settings);
 // Closes the window as its close button does and waits until it is gone.
 bool CloseByCloseButton(HWND settings);
-
-// Non-blank lines of a text (Wine's profile writer drops blank lines).
-std::vector<std::string> NonBlankLines(const std::string& text);
 
 }  // namespace e2e

@@ -12,27 +12,6 @@
 
 namespace {
 
-std::vector<std::string> NonBlankLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text + "\n") {
-    if (c != '\r' && c != '\n') {
-      line += c;
-    } else if (!line.empty()) {
-      lines.push_back(line);
-      line.clear();
-    }
-  }
-  return lines;
-}
-
-bool HasLine(const std::vector<std::string>& lines, const std::string& wanted) {
-  for (const auto& line : lines) {
-    if (line == wanted) return true;
-  }
-  return false;
-}
-
 // A first start opens the settings window; closing it lets start-up go on.
 void CloseSettingsWindows(const e2e::ProgramUnderTest& program) {
   for (HWND window : e2e::TopLevelWindowsOf(program.Pid(), kSettingsWindowClass)) {
@@ -67,18 +46,19 @@ TEST_F(SettingsFileE2eTest, FirstStartWritesTheIniBesideTheExe) {
 
   const std::string x = "XTriggerDistance=" + std::to_string(GetSystemMetrics(SM_CXSCREEN) / 8);
   const std::string y = "YTriggerDistance=" + std::to_string(GetSystemMetrics(SM_CYSCREEN) / 10);
-  std::vector<std::string> lines;
+  std::string ini;
   EXPECT_TRUE(e2e::WaitFor([&] {
     CloseSettingsWindows(program);
-    lines = NonBlankLines(e2e::ReadFileBytes(program.IniPath()));
-    return HasLine(lines, "[Setting]") && HasLine(lines, "AutoStart=0") && HasLine(lines, x) && HasLine(lines, y);
+    ini = e2e::ReadFileBytes(program.IniPath());
+    return e2e::HasIniLine(ini, "[Setting]") && e2e::HasIniLine(ini, "AutoStart=0") && e2e::HasIniLine(ini, x) &&
+           e2e::HasIniLine(ini, y);
   })) << e2e::ReadFileBytes(program.IniPath());
   // The commented default text is in place: four comment lines.
   int comments = 0;
-  for (const auto& line : lines) comments += line[0] == ';' ? 1 : 0;
+  for (const auto& line : e2e::NonBlankLines(ini)) comments += line[0] == ';' ? 1 : 0;
   EXPECT_EQ(comments, 4);
   EXPECT_TRUE(program.Running());
-  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+  EXPECT_FALSE(e2e::ReadRunValue().present);
 
   ASSERT_NO_FATAL_FAILURE(CloseProgram(program));
 }
@@ -90,18 +70,17 @@ TEST_F(SettingsFileE2eTest, EachStartMakesTheRunValueFollowTheFile) {
   const std::string on = e2e::IniText(1, 240, 108);
   program.WriteIni(on);
   ASSERT_TRUE(program.Start());
-  std::string data;
-  DWORD type = 0;
-  EXPECT_TRUE(e2e::WaitFor([&] { return e2e::ReadRunValue(&data, &type) && data == registered; }))
-      << "Run value: " << data;
-  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  e2e::RunValue run;
+  EXPECT_TRUE(e2e::WaitFor([&] { return (run = e2e::ReadRunValue()).present && run.data == registered; }))
+      << "Run value: " << run.data;
+  EXPECT_EQ(run.type, static_cast<DWORD>(REG_SZ));
   ASSERT_NO_FATAL_FAILURE(CloseProgram(program));
   EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), on) << "an existing file is not rewritten";
 
   const std::string off = e2e::IniText(0, 240, 108);
   program.WriteIni(off);
   ASSERT_TRUE(program.Start());
-  EXPECT_TRUE(e2e::WaitFor([&] { return !e2e::ReadRunValue(nullptr); }));
+  EXPECT_TRUE(e2e::WaitFor([&] { return !e2e::ReadRunValue().present; }));
   ASSERT_NO_FATAL_FAILURE(CloseProgram(program));
   EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), off);
 }

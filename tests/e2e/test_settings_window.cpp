@@ -124,10 +124,10 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
   EXPECT_TRUE(e2e::HasIniLine(ini, "AutoStart=1")) << ini;
   EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=245")) << ini;
   EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=109")) << ini;
-  std::string run;
-  ASSERT_TRUE(e2e::ReadRunValue(&run));
+  const e2e::RunValue run = e2e::ReadRunValue();
+  ASSERT_TRUE(run.present);
   // Stored with its terminating zero.
-  EXPECT_EQ(std::string(run.c_str()), "\"" + program.ExePath() + "\"");
+  EXPECT_EQ(std::string(run.data.c_str()), "\"" + program.ExePath() + "\"");
   EndProgram(program);
 }
 
@@ -165,7 +165,7 @@ TEST_F(SettingsWindowE2E, KeysMoveTheSlidersWithTheLabelAndEscSavesNothing) {
   ASSERT_TRUE(WaitUntilClosed(window));
   EXPECT_TRUE(e2e::WaitForTrayIconCount(1)) << "no tray icon after Esc";
   EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), iniBefore);
-  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+  EXPECT_FALSE(e2e::ReadRunValue().present);
   EndProgram(program);
 }
 
@@ -186,7 +186,7 @@ TEST_F(SettingsWindowE2E, CloseButtonAfterMovingSlidersSavesNothingAndTheNextOpe
   ASSERT_TRUE(WaitUntilClosed(window));
   EXPECT_TRUE(program.Running()) << "closing the settings window must not end the program";
   EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), iniBefore);
-  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+  EXPECT_FALSE(e2e::ReadRunValue().present);
 
   window = OpenFromTray(program);
   ASSERT_NE(window, nullptr);
@@ -202,7 +202,7 @@ TEST_F(SettingsWindowE2E, CloseButtonAfterMovingSlidersSavesNothingAndTheNextOpe
 TEST_F(SettingsWindowE2E, RestoreDefaultsRewritesTheIniDropsTheRegistrationAndStaysOpen) {
   e2e::ProgramUnderTest program(e2e::TestFolderName());
   ASSERT_NO_FATAL_FAILURE(StartWithIni(program, 1, 300, 150));
-  ASSERT_TRUE(e2e::ReadRunValue(nullptr)) << "AutoStart=1 registers at start";
+  ASSERT_TRUE(e2e::ReadRunValue().present) << "AutoStart=1 registers at start";
   HWND window = OpenFromTray(program);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(e2e::IsTicked(SettingsControlOf(window, SettingsControl::选择框自动启动)));
@@ -214,7 +214,7 @@ TEST_F(SettingsWindowE2E, RestoreDefaultsRewritesTheIniDropsTheRegistrationAndSt
            e2e::HasIniLine(ini, "YTriggerDistance=108");
   })) << e2e::ReadFileBytes(program.IniPath());
   EXPECT_TRUE(IsWindow(window) && IsWindowVisible(window)) << "the window stays open";
-  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+  EXPECT_FALSE(e2e::ReadRunValue().present);
   EXPECT_FALSE(e2e::IsTicked(SettingsControlOf(window, SettingsControl::选择框自动启动)));
   EXPECT_EQ(Thumb(window, SettingsControl::滑块条触发x), 240);
   EXPECT_EQ(LabelText(window, SettingsControl::标签距离x), "240 像素");
@@ -225,7 +225,7 @@ TEST_F(SettingsWindowE2E, RestoreDefaultsRewritesTheIniDropsTheRegistrationAndSt
   ASSERT_TRUE(WaitUntilClosed(window));
   const std::string ini = e2e::ReadFileBytes(program.IniPath());
   EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=240")) << ini;
-  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+  EXPECT_FALSE(e2e::ReadRunValue().present);
   EndProgram(program);
 }
 

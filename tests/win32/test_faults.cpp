@@ -28,9 +28,9 @@
 namespace {
 
 using settings_test::Fields;
-using settings_test::ReadBytes;
-using settings_test::ReadRunValue;
-using settings_test::WriteBytes;
+using test_support::ReadFileBytes;
+using test_support::ReadRunValue;
+using test_support::WriteFileBytes;
 
 using overlay_test::PumpUntil;
 
@@ -76,13 +76,13 @@ TEST_F(BrokenIniTest, UnusableContentLoadsTheDefaultsAndKeepsTheFile) {
   int n = 0;
   for (const Case& c : cases) {
     const std::string ini = UseCaseFolder(++n);
-    ASSERT_NO_FATAL_FAILURE(WriteBytes(ini, c.text));
+    ASSERT_TRUE(WriteFileBytes(ini, c.text)) << ini;
     m_record = {3, 3, 3, 3};
 
     LoadSettings();
 
     EXPECT_EQ(Fields(m_record), Fields(c.expected)) << c.what;
-    EXPECT_TRUE(ReadBytes(ini) == c.text) << c.what << ": the file was rewritten";
+    EXPECT_TRUE(ReadFileBytes(ini) == c.text) << c.what << ": the file was rewritten";
     EXPECT_FALSE(ReadRunValue().present) << c.what;
   }
 }
@@ -109,7 +109,7 @@ TEST_F(BrokenIniTest, AutostartRefusedAtOneStartIsRegisteredAtTheNext) {
   platform::Api().RegCreateKeyA = RefusingCreate;
   platform::Api().RegSetValueExA = RefusingSetValue;
   const std::string text = "[Setting]\r\nAutoStart=1\r\nXTriggerDistance=300\r\nYTriggerDistance=200\r\n";
-  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), text));
+  ASSERT_TRUE(WriteFileBytes(Ini(), text)) << Ini();
 
   g_registryRefuses = true;
   LoadSettings();
@@ -119,7 +119,7 @@ TEST_F(BrokenIniTest, AutostartRefusedAtOneStartIsRegisteredAtTheNext) {
   g_registryRefuses = false;
   LoadSettings();
   EXPECT_EQ(ReadRunValue().data, Quoted() + '\0');
-  EXPECT_EQ(ReadBytes(Ini()), text);
+  EXPECT_EQ(ReadFileBytes(Ini()), text);
 }
 
 // --- no taskbar at start -------------------------------------------------------

@@ -23,8 +23,11 @@
 
 namespace {
 
-using settings_test::ReadBytes;
-using settings_test::WriteBytes;
+using test_support::HasIniLine;
+using test_support::IniText;
+using test_support::ReadFileBytes;
+using test_support::SetRunValue;
+using test_support::WriteFileBytes;
 
 constexpr const char* kStandInClass = "QuillfinchTestStandIn";
 
@@ -45,16 +48,6 @@ void Click(SettingsControl button) { SendMessageA(Control(button), BM_CLICK, 0, 
 void PressKey(SettingsControl control, WPARAM key) {
   SendMessageA(Control(control), WM_KEYDOWN, key, 1);
   SendMessageA(Control(control), WM_KEYUP, key, 0xC0000001);
-}
-
-std::string IniText(int autoStart, int x, int y) {
-  return "[Setting]\r\nAutoStart=" + std::to_string(autoStart) + "\r\nXTriggerDistance=" + std::to_string(x) +
-         "\r\nYTriggerDistance=" + std::to_string(y) + "\r\n";
-}
-
-bool HasLine(const std::string& text, const std::string& line) {
-  const std::vector<std::string> lines = settings_test::NonBlankLines(text);
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM lParam) {
@@ -391,8 +384,8 @@ TEST_F(SettingsWindowTest, ClosingOtherwiseThanOkTouchesNothing) {
       {"Alt+F4", [](HWND focus) { PostMessageA(focus, WM_SYSKEYDOWN, VK_F4, 0x20000001); }},
       {"WM_CLOSE", [](HWND) { PostMessageA(SettingsWindow, WM_CLOSE, 0, 0); }},
   };
-  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), IniText(0, 240, 108)));
-  const std::string iniBefore = ReadBytes(Ini());
+  ASSERT_TRUE(WriteFileBytes(Ini(), IniText(0, 240, 108))) << Ini();
+  const std::string iniBefore = ReadFileBytes(Ini());
   for (const CloseWay& way : ways) {
     SCOPED_TRACE(way.name);
     m_record = SettingsRecord{0, 240, 108, 5};
@@ -410,8 +403,8 @@ TEST_F(SettingsWindowTest, ClosingOtherwiseThanOkTouchesNothing) {
     EXPECT_EQ(m_record.AutoStart, 0);
     EXPECT_EQ(m_record.XTriggerDistance, 240);
     EXPECT_EQ(m_record.YTriggerDistance, 108);
-    EXPECT_EQ(ReadBytes(Ini()), iniBefore);
-    EXPECT_FALSE(settings_test::ReadRunValue().present);
+    EXPECT_EQ(ReadFileBytes(Ini()), iniBefore);
+    EXPECT_FALSE(test_support::ReadRunValue().present);
     // The next opening starts from Settings again.
     OpenAndRun([] {
       EXPECT_FALSE(IsChecked());
@@ -510,7 +503,7 @@ TEST_F(SettingsWindowTest, OpeningAndClosingManyTimesLeavesNothingBehind) {
 }
 
 TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
-  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), IniText(0, 240, 108)));
+  ASSERT_TRUE(WriteFileBytes(Ini(), IniText(0, 240, 108))) << Ini();
   OpenAndRun([] {
     Click(SettingsControl::选择框自动启动);
     PressKey(SettingsControl::滑块条触发x, VK_LEFT);
@@ -523,11 +516,11 @@ TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
   EXPECT_EQ(m_record.AutoStart, 1);
   EXPECT_EQ(m_record.XTriggerDistance, 239);
   EXPECT_EQ(m_record.YTriggerDistance, 113);
-  const std::string ini = ReadBytes(Ini());
-  EXPECT_TRUE(HasLine(ini, "AutoStart=1")) << ini;
-  EXPECT_TRUE(HasLine(ini, "XTriggerDistance=239")) << ini;
-  EXPECT_TRUE(HasLine(ini, "YTriggerDistance=113")) << ini;
-  const settings_test::RunValue run = settings_test::ReadRunValue();
+  const std::string ini = ReadFileBytes(Ini());
+  EXPECT_TRUE(HasIniLine(ini, "AutoStart=1")) << ini;
+  EXPECT_TRUE(HasIniLine(ini, "XTriggerDistance=239")) << ini;
+  EXPECT_TRUE(HasIniLine(ini, "YTriggerDistance=113")) << ini;
+  const test_support::RunValue run = test_support::ReadRunValue();
   ASSERT_TRUE(run.present);
   EXPECT_EQ(run.type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(run.data, Quoted() + std::string(1, '\0'));
@@ -535,8 +528,8 @@ TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
 
 TEST_F(SettingsWindowTest, RestoreDefaultsRewritesFileRegistrationAndSettingsAndStaysOpen) {
   m_record = SettingsRecord{1, 300, 200, 5};
-  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), "; kept? no: the file is made anew\r\n" + IniText(1, 300, 200)));
-  ASSERT_NO_FATAL_FAILURE(settings_test::SetRunValue(REG_SZ, Quoted() + std::string(1, '\0')));
+  ASSERT_TRUE(WriteFileBytes(Ini(), "; kept? no: the file is made anew\r\n" + IniText(1, 300, 200))) << Ini();
+  ASSERT_TRUE(SetRunValue(REG_SZ, Quoted() + std::string(1, '\0')));
   const int defaultX = GetSystemMetrics(SM_CXSCREEN) / 8;
   const int defaultY = GetSystemMetrics(SM_CYSCREEN) / 10;
   OpenAndRun([&] {
@@ -558,12 +551,12 @@ TEST_F(SettingsWindowTest, RestoreDefaultsRewritesFileRegistrationAndSettingsAnd
   EXPECT_EQ(m_record.XTriggerDistance, defaultX);
   EXPECT_EQ(m_record.YTriggerDistance, defaultY);
   EXPECT_EQ(m_record.Sensitivity, 5);
-  const std::string ini = ReadBytes(Ini());
+  const std::string ini = ReadFileBytes(Ini());
   EXPECT_EQ(ini.find("kept?"), std::string::npos) << ini;
-  EXPECT_TRUE(HasLine(ini, "AutoStart=0")) << ini;
-  EXPECT_TRUE(HasLine(ini, "XTriggerDistance=" + std::to_string(defaultX))) << ini;
-  EXPECT_TRUE(HasLine(ini, "YTriggerDistance=" + std::to_string(defaultY))) << ini;
-  EXPECT_FALSE(settings_test::ReadRunValue().present);
+  EXPECT_TRUE(HasIniLine(ini, "AutoStart=0")) << ini;
+  EXPECT_TRUE(HasIniLine(ini, "XTriggerDistance=" + std::to_string(defaultX))) << ini;
+  EXPECT_TRUE(HasIniLine(ini, "YTriggerDistance=" + std::to_string(defaultY))) << ini;
+  EXPECT_FALSE(test_support::ReadRunValue().present);
 }
 
 // --- a save that fails ------------------------------------------------------------
@@ -619,11 +612,11 @@ TEST_F(SettingsWindowTest, ASaveThatFailsIsToldOnceWhileTheValuesHold) {
   for (const FailedSaveCase& c : cases) {
     SCOPED_TRACE(c.what);
     platform::Api() = unrefused;
-    settings_test::DeleteRunValue();
+    test_support::DeleteRunValue();
     const std::string before = IniText(c.autoStartBefore, 240, 108);
-    ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), before));
+    ASSERT_TRUE(WriteFileBytes(Ini(), before)) << Ini();
     if (c.autoStartBefore == 1) {
-      ASSERT_NO_FATAL_FAILURE(settings_test::SetRunValue(REG_SZ, Quoted() + std::string(1, '\0')));
+      ASSERT_TRUE(SetRunValue(REG_SZ, Quoted() + std::string(1, '\0')));
     }
     m_record = SettingsRecord{c.autoStartBefore, 240, 108, 5};
     HANDLE held = c.holdTheFile ? CreateFileA(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
@@ -665,13 +658,13 @@ TEST_F(SettingsWindowTest, ASaveThatFailsIsToldOnceWhileTheValuesHold) {
     } else {
       EXPECT_EQ(m_record.XTriggerDistance, GetSystemMetrics(SM_CXSCREEN) / 8);
     }
-    const std::string after = ReadBytes(Ini());
+    const std::string after = ReadFileBytes(Ini());
     if (c.autoStartLine) {
-      EXPECT_TRUE(HasLine(after, c.autoStartLine)) << after;
+      EXPECT_TRUE(HasIniLine(after, c.autoStartLine)) << after;
     } else {
       EXPECT_EQ(after, before) << "nothing half-written";
     }
-    EXPECT_EQ(settings_test::ReadRunValue().present, c.registeredAfter);
+    EXPECT_EQ(test_support::ReadRunValue().present, c.registeredAfter);
   }
 }
 
