@@ -20,6 +20,7 @@
 #include "tests/common/ini_text.h"
 #include "tests/common/run_key.h"
 #include "tests/common/wide_paths.h"
+#include "tests/win32/main_window_stand_in.h"
 
 namespace settings_test {
 
@@ -145,6 +146,24 @@ class ProgramFolderTest : public ::testing::Test {
   std::string m_folder;
   SettingsRecord m_record{};
   SettingsRecord* m_savedSettings = nullptr;
+};
+
+// A ProgramFolderTest with the stand-in for the program's main windows, its
+// Settings the test's record: for the settings window and the tray
+// commands, which open it.
+class ProgramWindowsTest : public ProgramFolderTest {
+ protected:
+  void SetUp() override {
+    ProgramFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(m_main.Build(&m_record));
+  }
+  void TearDown() override {
+    m_main.PutBack();
+    ProgramFolderTest::TearDown();
+  }
+
+  test_support::MainWindowStandIn m_main;
 };
 
 }  // namespace settings_test

@@ -21,6 +21,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "tests/common/tray_probe.h"
+#include "tests/win32/main_window_stand_in.h"
 #include "tests/win32/overlay_fixture.h"
 #include "tests/win32/settings_test_support.h"
 #include "tray/tray_icon.h"
@@ -32,7 +33,7 @@ using test_support::ReadFileBytes;
 using test_support::ReadRunValue;
 using test_support::WriteFileBytes;
 
-using overlay_test::PumpUntil;
+using test_support::PumpUntil;
 
 // --- configuration files no reader can use ----------------------------------
 
@@ -136,20 +137,15 @@ BOOL WINAPI ShellWhenThere(DWORD message, PNOTIFYICONDATAA data) {
 // nothing succeeds only for an icon the shell knows.
 using test_support::ShellHoldsIcon;
 
-TEST(NoTaskbarAtStart, TheIconAppearsWhenTheTaskbarIsCreated) {
-  platform::ScopedApiOverride restore;
+using NoTaskbarAtStart = test_support::MainWindowTest;
+
+TEST_F(NoTaskbarAtStart, TheIconAppearsWhenTheTaskbarIsCreated) {
   platform::Api().Shell_NotifyIconA = ShellWhenThere;
-  HWND saved = OverlayWindow;
-  OverlayWindow = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-  ASSERT_NE(OverlayWindow, nullptr);
 
   // Start-up as the program makes it, with the taskbar not yet there.
   g_taskbarMissing = true;
   ShowTrayIcon();
-  TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
-  PreviousWindowProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(OverlayWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OverlayWindowProc)));
+  m_main.InstallOverlayProc();
   EXPECT_FALSE(ShellHoldsIcon(OverlayWindow));
 
   // The shell comes and broadcasts its message.
@@ -159,9 +155,6 @@ TEST(NoTaskbarAtStart, TheIconAppearsWhenTheTaskbarIsCreated) {
 
   RemoveTrayIcon();
   EXPECT_FALSE(ShellHoldsIcon(OverlayWindow));
-  SetWindowLongPtrA(OverlayWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviousWindowProc));
-  DestroyWindow(OverlayWindow);
-  OverlayWindow = saved;
 }
 
 // --- a pointer that cannot be read --------------------------------------------

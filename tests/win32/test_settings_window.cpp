@@ -19,6 +19,7 @@
 #include "settings/settings_window.h"
 #include "tests/common/count_check.h"
 #include "tests/win32/child_windows.h"
+#include "tests/win32/modal_loop.h"
 #include "tests/win32/settings_test_support.h"
 
 namespace {
@@ -27,9 +28,8 @@ using test_support::HasIniLine;
 using test_support::IniText;
 using test_support::ReadFileBytes;
 using test_support::SetRunValue;
+using test_support::ThreadWindows;
 using test_support::WriteFileBytes;
-
-constexpr const char* kStandInClass = "QuillfinchTestStandIn";
 
 HWND Control(SettingsControl id) { return GetDlgItem(SettingsWindow, static_cast<int>(id)); }
 
@@ -50,103 +50,25 @@ void PressKey(SettingsControl control, WPARAM key) {
   SendMessageA(Control(control), WM_KEYUP, key, 0xC0000001);
 }
 
-BOOL CALLBACK CollectWindow(HWND window, LPARAM lParam) {
-  reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(window);
-  return TRUE;
-}
-
-// The top-level windows of this thread, optionally of one class.
-std::vector<HWND> ThreadWindows(const char* className = nullptr) {
-  std::vector<HWND> all;
-  EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&all));
-  std::vector<HWND> out;
-  for (HWND window : all) {
-    char cls[64] = {};
-    GetClassNameA(window, cls, sizeof(cls));
-    if (!className || lstrcmpA(cls, className) == 0) out.push_back(window);
-  }
-  return out;
-}
-
-std::function<void()> g_body;
-
-void CALLBACK RunBody(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  std::function<void()> body;
-  body.swap(g_body);
-  if (body) body();
-  // A body stopped by a fatal failure has not closed the window: close it,
-  // so that the test can stop at once rather than at the watchdog.
-  if (::testing::Test::HasFatalFailure() && SettingsWindow) DestroyWindow(SettingsWindow);
-}
-
-void CALLBACK Watchdog(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  if (SettingsWindow) {
-    // Which window had the activation tells a lost key from a lost click.
-    char foreground[64] = {};
-    GetClassNameA(GetForegroundWindow(), foreground, sizeof(foreground));
-    ADD_FAILURE() << "the settings window was still open; closed by the watchdog (foreground: \"" << foreground
-                  << "\", active here: " << (GetActiveWindow() == SettingsWindow ? "the settings window" : "another")
-                  << ")";
-    DestroyWindow(SettingsWindow);
-  }
-}
-
-// A folder of its own for the INI, a local Settings record, stand-ins for
-// the program's hidden owner and overlay window.
-class SettingsWindowTest : public settings_test::ProgramFolderTest {
+// A folder of its own for the INI, a local Settings record, the stand-in
+// for the program's hidden owner and OverlayWindow (which keeps the run
+// going, as in the program).
+class SettingsWindowTest : public settings_test::ProgramWindowsTest {
  protected:
   void SetUp() override {
-    ProgramFolderTest::SetUp();
     m_record = SettingsRecord{0, 240, 108, 5};
-
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = kStandInClass;
-    RegisterClassExA(&wc);
-    m_owner = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
-                              nullptr);
-    m_overlay = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "overlay", WS_POPUP, 0, 0, 10, 10, m_owner, nullptr,
-                                wc.hInstance, nullptr);
-    m_savedOwner = HiddenOwnerWindow;
-    HiddenOwnerWindow = m_owner;
-    // The overlay keeps the run going, as in the program.
-    ProgramWindowOpened();
-  }
-
-  void TearDown() override {
-    if (SettingsWindow) DestroyWindow(SettingsWindow);
-    ProgramWindowClosed();
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    DestroyWindow(m_overlay);
-    DestroyWindow(m_owner);
-    HiddenOwnerWindow = m_savedOwner;
-    ProgramFolderTest::TearDown();
+    ProgramWindowsTest::SetUp();
   }
 
   // Opens the window and runs the body inside its modal loop once it shows;
   // returns after the window has gone. The body closes the window itself.
   // After a body that may stop at a fatal failure, the test stops too:
   // if (HasFatalFailure()) return;
-  void OpenAndRun(std::function<void()> body) {
-    g_body = std::move(body);
-    SetTimer(nullptr, 0, USER_TIMER_MINIMUM, RunBody);
-    const UINT_PTR watchdog = SetTimer(nullptr, 0, 60000, Watchdog);
-    OpenSettingsWindow();
-    KillTimer(nullptr, watchdog);
-    g_body = nullptr;
+  static void OpenAndRun(std::function<void()> body) {
+    test_support::RunInsideModalLoop(OpenSettingsWindow, std::move(body), test_support::kSettingsWindowLoop);
   }
 
   static void CloseWindow() { PostMessageA(SettingsWindow, WM_CLOSE, 0, 0); }
-
-  HWND m_owner = nullptr;
-  HWND m_overlay = nullptr;
-  HWND m_savedOwner = nullptr;
 };
 
 struct ControlCase {
@@ -436,16 +358,16 @@ TEST_F(SettingsWindowTest, ASecondOpeningBringsTheOpenWindowForward) {
 }
 
 TEST_F(SettingsWindowTest, DisablesTheProgramsOtherWindowsWhileOpenAndGivesBackTheirState) {
-  HWND alreadyDisabled = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "", WS_POPUP | WS_DISABLED, 0, 0, 10, 10,
-                                         m_owner, nullptr, GetModuleHandleA(nullptr), nullptr);
-  ASSERT_TRUE(IsWindowEnabled(m_overlay));
+  HWND alreadyDisabled = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_DISABLED, 0, 0, 10, 10,
+                                         HiddenOwnerWindow, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(IsWindowEnabled(OverlayWindow));
   OpenAndRun([&] {
-    EXPECT_FALSE(IsWindowEnabled(m_overlay));
+    EXPECT_FALSE(IsWindowEnabled(OverlayWindow));
     EXPECT_FALSE(IsWindowEnabled(alreadyDisabled));
     EXPECT_TRUE(IsWindowEnabled(SettingsWindow));
     CloseWindow();
   });
-  EXPECT_TRUE(IsWindowEnabled(m_overlay));
+  EXPECT_TRUE(IsWindowEnabled(OverlayWindow));
   EXPECT_FALSE(IsWindowEnabled(alreadyDisabled));
   DestroyWindow(alreadyDisabled);
 }
@@ -453,7 +375,7 @@ TEST_F(SettingsWindowTest, DisablesTheProgramsOtherWindowsWhileOpenAndGivesBackT
 TEST_F(SettingsWindowTest, AQuitMessageEndsTheLoopClosesTheWindowAndIsHandedOn) {
   OpenAndRun([] { PostQuitMessage(7); });
   EXPECT_EQ(SettingsWindow, nullptr);
-  EXPECT_TRUE(IsWindowEnabled(m_overlay));
+  EXPECT_TRUE(IsWindowEnabled(OverlayWindow));
   MSG msg{};
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 7u);
