@@ -41,40 +41,6 @@ void PressKey(WORD key) {
   SendInput(2, input, sizeof(INPUT));
 }
 
-bool ChooseSettingsFromTrayMenu(const ProgramUnderTest& program, const RECT& icon) {
-  HWND popup = OpenTrayMenu(program.Pid(), icon);
-  if (!popup) return false;
-  // The first Down highlights the first entry.
-  PressKeyInMenu(popup, VK_DOWN);
-  PressKeyInMenu(popup, VK_RETURN);
-  return WaitFor([&] { return PopupMenuOf(program.Pid()) == nullptr; });
-}
-
-HWND OpenSettingsFromTray(const ProgramUnderTest& program, const RECT& icon) {
-  if (!ChooseSettingsFromTrayMenu(program, icon)) return nullptr;
-  return WaitForSettingsWindow(program);
-}
-
-void ClearDeadTrayIcons() {
-  const std::vector<RECT> icons = TrayIconsDrawn();
-  // Left to right: a removed icon lets the ones left of it move right, while
-  // those right of it stay where they were seen.
-  for (auto it = icons.rbegin(); it != icons.rend(); ++it) {
-    const RECT& icon = *it;
-    const size_t before = TrayIconsDrawn().size();
-    const POINT c = CentreOf(icon);
-    int step = 0;
-    // The shell looks at an icon's owner when the pointer moves over it.
-    WaitFor(
-        [&] {
-          MovePointer(c.x + (step++ % 2 ? 2 : -2), c.y);
-          return TrayIconsDrawn().size() < before;
-        },
-        2000, 50);
-  }
-  MovePointer(960, 400);
-}
-
 HWND VisibleSettingsWindow(const ProgramUnderTest& program) {
   for (HWND window : TopLevelWindowsOf(program.Pid(), kSettingsWindowClass)) {
     if (IsWindowVisible(window)) return window;

@@ -50,10 +50,7 @@ class SettingsWindowE2E : public ::testing::Test {
     return e2e::WaitForSettingsWindow(program);
   }
 
-  HWND OpenFromTray(const e2e::ProgramUnderTest& program) {
-    if (!e2e::ChooseSettingsFromTrayMenu(program, m_icon)) return nullptr;
-    return e2e::WaitForSettingsWindow(program);
-  }
+  HWND OpenFromTray(const e2e::ProgramUnderTest& program) const { return e2e::OpenSettingsFromTray(program, m_icon); }
 
   static void EndProgram(e2e::ProgramUnderTest& program) {
     PostMessageA(program.FindWindowOfClass(kOverlayClass), WM_CLOSE, 0, 0);
@@ -237,7 +234,7 @@ TEST_F(SettingsWindowE2E, SettingsFromTheTrayWhileOpenBringsTheOpenWindowForward
   PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   ASSERT_TRUE(e2e::WaitFor([&] { return IsIconic(window) != FALSE; }));
 
-  ASSERT_TRUE(e2e::ChooseSettingsFromTrayMenu(program, m_icon));
+  ASSERT_TRUE(e2e::ChooseFromTrayMenu(program, m_icon, e2e::MenuEntry::Settings));
   EXPECT_TRUE(e2e::WaitFor([&] { return !IsIconic(window); })) << "the open window was not restored";
   EXPECT_EQ(e2e::TopLevelWindowsOf(program.Pid(), kSettingsWindowClass).size(), 1u);
   EXPECT_TRUE(IsWindowVisible(window));
