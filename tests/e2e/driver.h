@@ -29,7 +29,7 @@ constexpr DWORD kDefaultTimeoutMs = 30000;
 bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = kDefaultTimeoutMs, DWORD pollMs = 10);
 
 // A folder name for the running test: suite and test name, with the slashes
-// of parameterised names replaced (GoogleTest's; test_folder.cpp).
+// of parameterised names replaced (GoogleTest's; driver_test_name.cpp).
 std::string TestFolderName();
 
 // The folder of the test driver exe (the build's bin folder).
