@@ -1,6 +1,7 @@
 // The settings file and the Run registration as a user meets them: a first
-// start writes the INI beside the exe, and every start brings the Run value
-// in line with AutoStart in the file.
+// start writes the INI beside the exe, every start brings the Run value in
+// line with AutoStart in the file, and 确定 in a hand-edited file changes
+// only the three values.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/settings_window_support.h"
+#include "tests/e2e/soak_support.h"
 
 namespace {
 
@@ -83,6 +86,53 @@ TEST_F(SettingsFileE2eTest, EachStartMakesTheRunValueFollowTheFile) {
   EXPECT_TRUE(e2e::WaitFor([&] { return !e2e::ReadRunValue().present; }));
   ASSERT_NO_FATAL_FAILURE(CloseProgram(program));
   EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), off);
+}
+
+TEST_F(SettingsFileE2eTest, OkInAHandEditedFileChangesOnlyTheThreeValues) {
+  // Other sections (one with keys of the same names), other keys, comments
+  // of both kinds, and the three keys out of their usual order.
+  const std::vector<std::string> original = {
+      "; kept by hand, do not lose",
+      "[Other]",
+      "AutoStart=7",
+      "Name=keep me",
+      "[Setting]",
+      "; my own note about the distances",
+      "YTriggerDistance=108",
+      "Colour=blue",
+      "# not a key for the program",
+      "AutoStart=0",
+      "XTriggerDistance=240",
+      "Extra=1",
+      "[Zeta]",
+      "XTriggerDistance=999",
+  };
+  std::string text;
+  for (const std::string& line : original) text += line + "\r\n";
+  text += "\r\n";  // a blank line, which Wine's profile writer may drop
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
+  HWND overlay = soak::StartAndWaitUntilRunning(program, text);
+  ASSERT_NE(overlay, nullptr);
+
+  HWND settings = e2e::OpenSettingsByCommand(program, overlay);
+  ASSERT_NE(settings, nullptr);
+  HWND autoStart = e2e::ChildOf(settings, "Button", "开机自动启动（可能需要管理员身份设置）");
+  ASSERT_NE(autoStart, nullptr);
+  const auto sliders = e2e::VisibleSliders(settings);
+  ASSERT_EQ(sliders.size(), 2u);
+  SendMessageA(autoStart, BM_CLICK, 0, 0);
+  const int x = e2e::PageSlider(sliders[0], 3);
+  const int y = e2e::PageSlider(sliders[1], -2);
+  ASSERT_NE(x, 240);
+  ASSERT_NE(y, 108);
+  ASSERT_TRUE(e2e::PressSettingsOk(settings));
+
+  std::vector<std::string> expected = original;
+  expected[6] = "YTriggerDistance=" + std::to_string(y);
+  expected[9] = "AutoStart=1";
+  expected[10] = "XTriggerDistance=" + std::to_string(x);
+  EXPECT_EQ(e2e::NonBlankLines(e2e::ReadFileBytes(program.IniPath())), expected);
+  ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(program, overlay));
 }
 
 }  // namespace

@@ -206,6 +206,13 @@ void ClearDeadTrayIcons() {
   MovePointer(960, 400);
 }
 
+HWND VisibleMessageBoxOf(const ProgramUnderTest& program) {
+  for (HWND box : TopLevelWindowsOf(program.Pid(), "#32770")) {
+    if (IsWindowVisible(box)) return box;
+  }
+  return nullptr;
+}
+
 MessageBoxSeen FindMessageBox(DWORD pid, const std::string& caption) {
   MessageBoxSeen seen;
   for (HWND box : TopLevelWindowsOf(pid, "#32770")) {

@@ -74,6 +74,8 @@ struct MessageBoxSeen {
   bool hasIcon = false;
   HWND owner = nullptr;
 };
+// The process's visible message box, whatever its caption, or null.
+HWND VisibleMessageBoxOf(const ProgramUnderTest& program);
 // The process's visible message box with this caption, or one with window null.
 MessageBoxSeen FindMessageBox(DWORD pid, const std::string& caption);
 MessageBoxSeen WaitForMessageBox(DWORD pid, const std::string& caption, DWORD timeoutMs = kDefaultTimeoutMs);
