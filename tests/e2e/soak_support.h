@@ -3,6 +3,8 @@
 // from outside, and the figures a process gives of itself.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <cstddef>
@@ -32,6 +34,24 @@ HWND StartAndWaitUntilRunning(e2e::ProgramUnderTest& program, const std::string&
 // Asks the overlay to close and checks the copy ends with exit code 0 and
 // takes its icon with it.
 void CloseAndExpectCleanEnd(e2e::ProgramUnderTest& program, HWND overlay);
+
+// A table of cases, each with a copy of the program of its own, in a folder
+// named for the case, that StartProgram starts and sees running; no Run
+// value before or after.
+template <typename Case>
+class RunningCopyTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override { e2e::DeleteRunValue(); }
+  void TearDown() override { e2e::DeleteRunValue(); }
+
+  void StartProgram(const std::string& ini) {
+    m_overlay = StartAndWaitUntilRunning(m_program, ini);
+    ASSERT_NE(m_overlay, nullptr);
+  }
+
+  e2e::ProgramUnderTest m_program{e2e::TestFolderName()};
+  HWND m_overlay = nullptr;
+};
 
 using e2e::ProcessFigures;
 

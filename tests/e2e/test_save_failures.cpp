@@ -47,9 +47,7 @@ class SaveFailureE2E : public ::testing::TestWithParam<UnwritableIni> {
  protected:
   void SetUp() override {
     e2e::DeleteRunValue();
-    ASSERT_NE(e2e::WaitForTaskbar(), nullptr);
-    e2e::ClearDeadTrayIcons();
-    ASSERT_TRUE(e2e::WaitForTrayIconCount(0)) << "another program's icon is in the tray";
+    ASSERT_TRUE(e2e::WaitForClearedNotificationArea()) << "no taskbar, or another program's icon is in the tray";
   }
   void TearDown() override {
     if (m_held != INVALID_HANDLE_VALUE) CloseHandle(m_held);

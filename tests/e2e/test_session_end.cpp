@@ -138,19 +138,7 @@ std::string NameOf(StateAtShutdown state) {
 }
 void PrintTo(StateAtShutdown state, std::ostream* out) { *out << NameOf(state); }
 
-class ShutdownTest : public ::testing::TestWithParam<StateAtShutdown> {
- protected:
-  void SetUp() override { e2e::DeleteRunValue(); }
-  void TearDown() override { e2e::DeleteRunValue(); }
-
-  void StartProgram(const std::string& ini) {
-    m_overlay = soak::StartAndWaitUntilRunning(m_program, ini);
-    ASSERT_NE(m_overlay, nullptr);
-  }
-
-  e2e::ProgramUnderTest m_program{e2e::TestFolderName()};
-  HWND m_overlay = nullptr;
-};
+class ShutdownTest : public soak::RunningCopyTest<StateAtShutdown> {};
 
 TEST_P(ShutdownTest, EveryWindowAgreesAndTheIconGoes) {
   ASSERT_NO_FATAL_FAILURE(StartProgram(e2e::IniText(0, kTrigger, kTrigger)));

@@ -36,16 +36,8 @@ std::string NameOf(Disturbance d) {
 // Readable names in test listings.
 void PrintTo(Disturbance d, std::ostream* out) { *out << NameOf(d); }
 
-class SettingsWindowDisturbedTest : public ::testing::TestWithParam<Disturbance> {
+class SettingsWindowDisturbedTest : public soak::RunningCopyTest<Disturbance> {
  protected:
-  void SetUp() override { e2e::DeleteRunValue(); }
-  void TearDown() override { e2e::DeleteRunValue(); }
-
-  void StartProgram(const std::string& ini) {
-    m_overlay = soak::StartAndWaitUntilRunning(m_program, ini);
-    ASSERT_NE(m_overlay, nullptr);
-  }
-
   // The settings window is still there, shown, answering, and modal.
   void ExpectSettingsWindowIntact(HWND settings) {
     EXPECT_TRUE(IsWindow(settings));
@@ -68,9 +60,6 @@ class SettingsWindowDisturbedTest : public ::testing::TestWithParam<Disturbance>
     EXPECT_TRUE(soak::Answers(m_overlay));
     EXPECT_TRUE(e2e::TrayIconShown(m_overlay));
   }
-
-  e2e::ProgramUnderTest m_program{e2e::TestFolderName()};
-  HWND m_overlay = nullptr;
 };
 
 TEST_P(SettingsWindowDisturbedTest, WindowStaysUsableAndOkStillSaves) {

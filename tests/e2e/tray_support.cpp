@@ -213,6 +213,12 @@ HWND VisibleMessageBoxOf(const ProgramUnderTest& program) {
   return nullptr;
 }
 
+bool WaitForClearedNotificationArea() {
+  if (!WaitForTaskbar()) return false;
+  ClearDeadTrayIcons();
+  return WaitForTrayIconCount(0);
+}
+
 MessageBoxSeen FindMessageBox(DWORD pid, const std::string& caption) {
   MessageBoxSeen seen;
   for (HWND box : TopLevelWindowsOf(pid, "#32770")) {

@@ -64,6 +64,9 @@ HWND OpenSettingsFromTray(const ProgramUnderTest& program, const RECT& icon);
 // pointer passes over them, on Windows as under Wine: passes over each one
 // drawn, so that only live icons remain.
 void ClearDeadTrayIcons();
+// The taskbar is up and, once the dead icons are cleared, its notification
+// area holds none: false when there is no taskbar or an icon stays.
+bool WaitForClearedNotificationArea();
 
 // A message box as the user sees it.
 struct MessageBoxSeen {
