@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/soak_counts.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/tray_support.h"
 
 namespace soak {
 
-// A count the long command raises through the environment (Wine passes the
-// Linux environment through); the short CI form uses the fallback.
-int CountFromEnvironment(const char* name, int fallback);
+// A count the long command raises through the environment.
+using test_support::CountFromEnvironment;
 
 // Makes the shell forget the icon, as a taskbar that went away does.
 void ForgetTrayIcon(HWND owner, UINT id = e2e::kTrayIconId);

@@ -11,7 +11,6 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "app/lifecycle.h"
@@ -19,17 +18,14 @@
 #include "magnifier/shake_timer.h"
 #include "settings/settings.h"
 #include "tray/tray_icon.h"
+#include "tests/common/soak_counts.h"
 #include "tests/common/tray_probe.h"
 #include "tests/win32/main_window_stand_in.h"
 #include "tests/win32/tray_support.h"
 
 namespace {
 
-int CountFromEnvironment(const char* name, int fallback) {
-  const char* text = std::getenv(name);
-  const int value = text ? std::atoi(text) : 0;
-  return value > 0 ? value : fallback;
-}
+using test_support::CountFromEnvironment;
 
 DWORD ThreadsOfThisProcess() {
   DWORD threads = 0;
