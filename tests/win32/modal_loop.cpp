@@ -44,8 +44,20 @@ void CALLBACK RunBody(HWND, UINT, UINT_PTR id, DWORD) {
 
 void CALLBACK Watchdog(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
-  HWND window = g_loop.modal ? g_loop.modal->find() : nullptr;
-  if (!window) return;
+  if (!g_loop.modal) return;
+  HWND window = g_loop.modal->find();
+  if (!window) {
+    // Another window's loop holds the test (a box where a window was
+    // expected): it is closed, and the test goes on to fail.
+    if (HWND box = FindMessageBox()) {
+      char caption[256] = {};
+      GetWindowTextA(box, caption, sizeof(caption));
+      ADD_FAILURE() << "a message box \"" << caption << "\" stood in the place of " << g_loop.modal->what
+                    << "; closed by the watchdog";
+      CloseModalWindow(box);
+    }
+    return;
+  }
   // Which window had the activation tells a lost key from a lost click.
   char foreground[64] = {};
   GetClassNameA(GetForegroundWindow(), foreground, sizeof(foreground));

@@ -27,8 +27,9 @@ extern const ModalWindow kMessageBoxLoop;
 // shows. The body ends the loop itself (closes the window, answers the box).
 // A body stopped by a fatal failure leaves the window open: it is closed at
 // once, so that the test can stop; a window still open after the watchdog's
-// time is a failure, and is closed too. A window that never showed, so that
-// the body never ran, is a failure. After a body that may stop at a fatal
+// time is a failure, and is closed too, and so is a message box that stands
+// in its place. A window that never showed, so that the body never ran, is a
+// failure. After a body that may stop at a fatal
 // failure, the test stops too: if (HasFatalFailure()) return;
 void RunInsideModalLoop(const std::function<void()>& enter, std::function<void()> body, const ModalWindow& modal,
                         DWORD watchdogMs = 60000);
