@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "app/window_class_names.h"
+
 // A top-level tool window that is never shown; it owns OverlayWindow and the
 // settings window so that neither has a taskbar button.
 extern HWND HiddenOwnerWindow;
@@ -22,10 +24,9 @@ constexpr UINT kShakeTimerPeriodMs = 50;
 constexpr COLORREF kOverlayKeyColour = RGB(255, 0, 255);
 constexpr int kOverlaySize = 256;
 
-// Window class names (also used by the tests to find the program's windows).
-constexpr const char* kHiddenOwnerClass = "QuillfinchOwner";
-constexpr const char* kOverlayClass = "QuillfinchOverlay";
-constexpr const char* kCanvasClass = "QuillfinchCanvas";
+// The windows' class names (kHiddenOwnerClass, kOverlayClass, kCanvasClass)
+// are in app/window_class_names.h, which the end-to-end tests and the
+// benchmark include too: they find the running program's windows by them.
 
 using ExitStep = void (*)();
 // Adds a routine that runs once when the program ends, in order of adding.

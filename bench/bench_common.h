@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_class_names.h"
 #include "bench/bench_target.h"
 #include "bench/ref_window.h"
 
@@ -16,7 +17,6 @@ namespace bench {
 
 // What the program is configured with and how it behaves, as far as the
 // figures depend on it.
-constexpr const char* kOverlayClass = "QuillfinchOverlay";
 constexpr double kTickMs = kTimerPeriodMs;
 
 // The shake: the pointer hops every 10 ms to the next of seven points on a

@@ -37,9 +37,8 @@ namespace {
 
 constexpr double kTimeoutMs = 15000;
 constexpr int kUntimedStarts = 2;
-// The guard's event, by the name the program gives it, and its windows.
+// The guard's event, by the name the program gives it.
 constexpr const char* kGuardName = "Quillfinch by Tarnwick";
-constexpr const char* kOwnerClass = "QuillfinchOwner";
 
 struct Subject {
   Target* target;
@@ -74,7 +73,7 @@ StartTimes TimeStart(const Subject& s, bool steps) {
       [&] {
         const double now = NowMs() - start;
         if (steps && s.isQuillfinch) {
-          if (t.window < 0 && s.target->WindowOfClass(kOwnerClass)) t.window = now;
+          if (t.window < 0 && s.target->WindowOfClass(kHiddenOwnerClass)) t.window = now;
           if (t.keyed < 0 && iconWindow && (GetWindowLongA(iconWindow, GWL_EXSTYLE) & WS_EX_LAYERED)) t.keyed = now;
           if (t.guard < 0 && GuardExists()) t.guard = now;
         }

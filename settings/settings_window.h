@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include "app/window_class_names.h"
+
 // The open settings window, or null.
 extern HWND SettingsWindow;
 
-// Window class of the settings window (the tests find it by this name).
-constexpr const char* kSettingsWindowClass = "QuillfinchSettings";
+// The window's class, kSettingsWindowClass, is in app/window_class_names.h,
+// by which the tests find it.
 constexpr int kSettingsWindowWidth = 342;
 constexpr int kSettingsWindowHeight = 261;
 

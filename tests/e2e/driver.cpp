@@ -9,7 +9,6 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "tests/common/wide_paths.h"
 
@@ -43,81 +42,7 @@ std::string DriverFolder() {
 
 std::string BuiltExePath() { return DriverFolder() + "\\Quillfinch.exe"; }
 
-std::string IniText(int autoStart, int xTrigger, int yTrigger) {
-  char buf[256];
-  std::snprintf(buf, sizeof(buf), "[Setting]\r\nAutoStart=%d\r\nXTriggerDistance=%d\r\nYTriggerDistance=%d\r\n",
-                autoStart, xTrigger, yTrigger);
-  return buf;
-}
-
-std::string ReadFileBytes(const std::string& path) { return ReadFileBytes(Widened(path)); }
-
-std::string ReadFileBytes(const std::wstring& path) {
-  std::string out;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return out;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buf, sizeof(buf), &got, nullptr) && got > 0) out.append(buf, got);
-  CloseHandle(file);
-  return out;
-}
-
-bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  return ok && written == bytes.size();
-}
-
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool ReadRunValue(std::string* data, DWORD* type) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  char buf[4096] = {};
-  DWORD size = sizeof(buf) - 1;
-  DWORD t = 0;
-  const LONG rc = RegQueryValueExA(key, kRunValueName, nullptr, &t, reinterpret_cast<BYTE*>(buf), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS) return false;
-  if (data) data->assign(buf, size);
-  if (type) *type = t;
-  return true;
-}
-
-void DeleteRunValue() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
-  RegDeleteValueA(key, kRunValueName);
-  RegCloseKey(key);
-}
-
 namespace {
-
-// Wide, so that a folder the code page cannot spell, left by an earlier
-// run, goes too.
-void RemoveFolderContents(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::wstring name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = folder + L"\\" + name;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      RemoveFolderContents(path);
-      RemoveDirectoryW(path.c_str());
-    } else {
-      SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      DeleteFileW(path.c_str());
-    }
-  } while (FindNextFileW(find, &found));
-  FindClose(find);
-}
 
 struct FindData {
   DWORD pid;
@@ -149,7 +74,7 @@ ProgramUnderTest::ProgramUnderTest(const std::string& name) {
   CreateDirectoryA(root.c_str(), nullptr);
   m_folder = root + "\\" + name;
   CreateDirectoryA(m_folder.c_str(), nullptr);
-  RemoveFolderContents(Widened(m_folder));
+  test_support::RemoveFolderContents(Widened(m_folder));
   m_exe = m_folder + "\\Quillfinch.exe";
   CopyFileA(BuiltExePath().c_str(), m_exe.c_str(), FALSE);
 }
@@ -235,9 +160,7 @@ HWND ProgramUnderTest::WaitForWindowOfClass(const char* className, DWORD timeout
   return found;
 }
 
-HWND ProgramUnderTest::WaitForOverlay(DWORD timeoutMs) const {
-  return WaitForWindowOfClass("QuillfinchOverlay", timeoutMs);
-}
+HWND ProgramUnderTest::WaitForOverlay(DWORD timeoutMs) const { return WaitForWindowOfClass(kOverlayClass, timeoutMs); }
 
 std::vector<HWND> TopLevelWindowsOf(DWORD pid, const char* className) {
   std::vector<HWND> out;

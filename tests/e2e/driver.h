@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+// The class names of the program's windows, by which the driver finds them.
+#include "app/window_class_names.h"
+#include "tests/common/files.h"
+#include "tests/common/ini_text.h"
+#include "tests/common/run_key.h"
+
 namespace e2e {
 
 // Generous time-outs: CI may be a loaded 2-core machine.
@@ -23,7 +29,7 @@ constexpr DWORD kDefaultTimeoutMs = 30000;
 bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = kDefaultTimeoutMs, DWORD pollMs = 10);
 
 // A folder name for the running test: suite and test name, with the slashes
-// of parameterised names replaced (GoogleTest's; test_folder.cpp).
+// of parameterised names replaced (GoogleTest's; driver_test_name.cpp).
 std::string TestFolderName();
 
 // The folder of the test driver exe (the build's bin folder).
@@ -31,21 +37,18 @@ std::string DriverFolder();
 // The Quillfinch.exe that the build made, beside the driver.
 std::string BuiltExePath();
 
-// An INI text with the given values, in the layout the program writes, so
-// that a start with it is no first run.
-std::string IniText(int autoStart, int xTrigger, int yTrigger);
-
-// Reads a whole file; empty when it cannot be read.
-std::string ReadFileBytes(const std::string& path);
-std::string ReadFileBytes(const std::wstring& path);
-bool WriteFileBytes(const std::string& path, const std::string& bytes);
-bool FileExists(const std::string& path);
-
-// The program's autostart value under HKLM\...\Run, and its removal.
-constexpr const char* kRunKey = "software\\microsoft\\windows\\CurrentVersion\\Run";
-constexpr const char* kRunValueName = "Quillfinch";
-bool ReadRunValue(std::string* data, DWORD* type = nullptr);
-void DeleteRunValue();
+// The INI, file and Run-key helpers that the Win32 tests share
+// (tests/common/): an INI text in the program's layout and its lines, whole
+// files, the program's autostart value.
+using test_support::DeleteRunValue;
+using test_support::FileExists;
+using test_support::HasIniLine;
+using test_support::IniText;
+using test_support::NonBlankLines;
+using test_support::ReadFileBytes;
+using test_support::ReadRunValue;
+using test_support::RunValue;
+using test_support::WriteFileBytes;
 
 // One copy of the program under test, in a folder of its own (so the INI
 // beside it is the test's own). The destructor ends a copy still running.

@@ -41,44 +41,6 @@ void PressKey(WORD key) {
   SendInput(2, input, sizeof(INPUT));
 }
 
-bool ChooseSettingsFromTrayMenu(const ProgramUnderTest& program, const RECT& icon) {
-  HWND popup = OpenTrayMenu(program.Pid(), icon);
-  if (!popup) return false;
-  // The first Down highlights the first entry.
-  PressKeyInMenu(popup, VK_DOWN);
-  PressKeyInMenu(popup, VK_RETURN);
-  return WaitFor([&] { return PopupMenuOf(program.Pid()) == nullptr; });
-}
-
-HWND OpenSettingsFromTray(const ProgramUnderTest& program, const RECT& icon) {
-  if (!ChooseSettingsFromTrayMenu(program, icon)) return nullptr;
-  return WaitForSettingsWindow(program);
-}
-
-void ClearDeadTrayIcons() {
-  const std::vector<RECT> icons = TrayIconsDrawn();
-  // Left to right: a removed icon lets the ones left of it move right, while
-  // those right of it stay where they were seen.
-  for (auto it = icons.rbegin(); it != icons.rend(); ++it) {
-    const RECT& icon = *it;
-    const size_t before = TrayIconsDrawn().size();
-    const POINT c = CentreOf(icon);
-    int step = 0;
-    // The shell looks at an icon's owner when the pointer moves over it.
-    WaitFor(
-        [&] {
-          MovePointer(c.x + (step++ % 2 ? 2 : -2), c.y);
-          return TrayIconsDrawn().size() < before;
-        },
-        2000, 50);
-  }
-  MovePointer(960, 400);
-}
-
-bool HasIniLine(const std::string& text, const std::string& line) {
-  return ("\r\n" + text + "\r\n").find("\r\n" + line + "\r\n") != std::string::npos;
-}
-
 HWND VisibleSettingsWindow(const ProgramUnderTest& program) {
   for (HWND window : TopLevelWindowsOf(program.Pid(), kSettingsWindowClass)) {
     if (IsWindowVisible(window)) return window;
@@ -158,20 +120,6 @@ bool PressSettingsOk(HWND settings) {
 bool CloseByCloseButton(HWND settings) {
   if (!PostMessageA(settings, WM_SYSCOMMAND, SC_CLOSE, 0)) return false;
   return WaitFor([&] { return !IsWindow(settings); });
-}
-
-std::vector<std::string> NonBlankLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 }  // namespace e2e

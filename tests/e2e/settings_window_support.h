@@ -1,5 +1,6 @@
 // Driving the settings window of a program under test from outside: its
-// controls, the tray menu entry that opens it and key presses.
+// controls and key presses. The tray menu's "设置" is tray_support.h's
+// OpenSettingsFromTray.
 #pragma once
 
 #include <windows.h>
@@ -27,21 +28,6 @@ HWND FocusOfThreadOf(HWND window);
 
 // A key press and release as the keyboard makes it, to the foreground window.
 void PressKey(WORD key);
-// Opens the program's tray menu by a right click on its icon and chooses
-// the first entry, "设置". False when no menu showed or it did not close.
-bool ChooseSettingsFromTrayMenu(const ProgramUnderTest& program, const RECT& icon);
-
-// The settings window opened from the tray menu; null when it did not show.
-HWND OpenSettingsFromTray(const ProgramUnderTest& program, const RECT& icon);
-
-// Icons of programs that ended without removing them stay drawn until the
-// pointer passes over them, on Windows as under Wine: passes over each one
-// drawn, so that only live icons remain.
-void ClearDeadTrayIcons();
-
-// The lines of an INI text, for checking the lines that matter.
-bool HasIniLine(const std::string& text, const std::string& line);
-
 // The settings window of the copy, opened as the tray menu's "设置" does;
 // null when it did not show.
 HWND OpenSettingsByCommand(const ProgramUnderTest& program, HWND overlay);
@@ -60,8 +46,5 @@ int MoveSliderByKeys(HWND slider, int value);
 bool PressSettingsOk(HWND settings);
 // Closes the window as its close button does and waits until it is gone.
 bool CloseByCloseButton(HWND settings);
-
-// Non-blank lines of a text (Wine's profile writer drops blank lines).
-std::vector<std::string> NonBlankLines(const std::string& text);
 
 }  // namespace e2e

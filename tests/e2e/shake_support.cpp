@@ -103,6 +103,12 @@ std::vector<POINT> PlacesInARow(POINT centre, int step, int count) {
   return places;
 }
 
+std::vector<POINT> PlacesAcross(HWND window, int step) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  return PlacesInARow({(r.left + r.right) / 2, (r.top + r.bottom) / 2}, step, 5);
+}
+
 std::vector<POINT> PlacesInAColumn(POINT centre, int step, int count) {
   std::vector<POINT> places;
   for (POINT p : PlacesInARow({centre.y, centre.x}, step, count)) places.push_back({p.y, p.x});

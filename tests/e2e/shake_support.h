@@ -78,6 +78,8 @@ Shaker StrokePerTick(POINT from, POINT to);
 // two lie at least `step` apart on x. And the same in a column, top down.
 std::vector<POINT> PlacesInARow(POINT centre, int step, int count = 7);
 std::vector<POINT> PlacesInAColumn(POINT centre, int step, int count = 7);
+// Five places in a row across the middle of a window, `step` apart.
+std::vector<POINT> PlacesAcross(HWND window, int step);
 
 // Places over the bare desktop of a 1920 x 1080 screen for a shake at the
 // default trigger distances (240 across, 108 down), the ones tools/shake

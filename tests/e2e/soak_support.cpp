@@ -7,7 +7,6 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "tests/common/count_check.h"
 
@@ -35,13 +34,6 @@ std::string Megabytes(std::size_t bytes) {
 std::string Answered(DWORD value) { return value == 0 ? std::string("n/a") : std::to_string(value); }
 
 }  // namespace
-
-int CountFromEnvironment(const char* name, int fallback) {
-  const char* text = std::getenv(name);
-  if (!text || !*text) return fallback;
-  const int value = std::atoi(text);
-  return value > 0 ? value : fallback;
-}
 
 void ForgetTrayIcon(HWND owner, UINT id) {
   NOTIFYICONDATAA data{};

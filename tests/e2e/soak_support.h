@@ -3,22 +3,22 @@
 // from outside, and the figures a process gives of itself.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "tests/common/soak_counts.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/tray_support.h"
 
 namespace soak {
 
-constexpr const char* kOverlayClass = "QuillfinchOverlay";
-
-// A count the long command raises through the environment (Wine passes the
-// Linux environment through); the short CI form uses the fallback.
-int CountFromEnvironment(const char* name, int fallback);
+// A count the long command raises through the environment.
+using test_support::CountFromEnvironment;
 
 // Makes the shell forget the icon, as a taskbar that went away does.
 void ForgetTrayIcon(HWND owner, UINT id = e2e::kTrayIconId);
@@ -34,6 +34,24 @@ HWND StartAndWaitUntilRunning(e2e::ProgramUnderTest& program, const std::string&
 // Asks the overlay to close and checks the copy ends with exit code 0 and
 // takes its icon with it.
 void CloseAndExpectCleanEnd(e2e::ProgramUnderTest& program, HWND overlay);
+
+// A table of cases, each with a copy of the program of its own, in a folder
+// named for the case, that StartProgram starts and sees running; no Run
+// value before or after.
+template <typename Case>
+class RunningCopyTest : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override { e2e::DeleteRunValue(); }
+  void TearDown() override { e2e::DeleteRunValue(); }
+
+  void StartProgram(const std::string& ini) {
+    m_overlay = StartAndWaitUntilRunning(m_program, ini);
+    ASSERT_NE(m_overlay, nullptr);
+  }
+
+  e2e::ProgramUnderTest m_program{e2e::TestFolderName()};
+  HWND m_overlay = nullptr;
+};
 
 using e2e::ProcessFigures;
 

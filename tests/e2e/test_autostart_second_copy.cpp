@@ -28,21 +28,6 @@ void PrintTo(const SecondCopy& copy, std::ostream* out) { *out << copy.name; }
 
 const SecondCopy kSecondCopies[] = {{"NoIniOkUnticked", false}, {"IniWithAutoStart", true}};
 
-struct RunValueSeen {
-  bool present = false;
-  DWORD type = 0;
-  std::string data;
-  bool operator==(const RunValueSeen& other) const {
-    return present == other.present && type == other.type && data == other.data;
-  }
-};
-
-RunValueSeen RunValueNow() {
-  RunValueSeen seen;
-  seen.present = e2e::ReadRunValue(&seen.data, &seen.type);
-  return seen;
-}
-
 class AutostartSecondCopy : public ::testing::TestWithParam<SecondCopy> {
  protected:
   void SetUp() override { e2e::DeleteRunValue(); }
@@ -50,11 +35,11 @@ class AutostartSecondCopy : public ::testing::TestWithParam<SecondCopy> {
 
   // Every look at the Run value while the second copy runs.
   bool Unchanged() {
-    if (!(RunValueNow() == m_first)) m_changed = true;
+    if (!(e2e::ReadRunValue() == m_first)) m_changed = true;
     return !m_changed;
   }
 
-  RunValueSeen m_first;
+  e2e::RunValue m_first;
   bool m_changed = false;
 };
 
@@ -66,8 +51,9 @@ TEST_P(AutostartSecondCopy, EndsAsASecondCopyAndTheRunValueStaysTheFirstCopys) {
   ASSERT_NE(firstOverlay, nullptr);
   ASSERT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconShown(firstOverlay); }));
   const std::string registered = "\"" + first.ExePath() + "\"" + std::string(1, '\0');
-  ASSERT_TRUE(e2e::WaitFor([&] { return RunValueNow().data == registered; })) << "the first copy did not register";
-  m_first = RunValueNow();
+  ASSERT_TRUE(e2e::WaitFor([&] { return e2e::ReadRunValue().data == registered; }))
+      << "the first copy did not register";
+  m_first = e2e::ReadRunValue();
   ASSERT_EQ(m_first.type, static_cast<DWORD>(REG_SZ));
 
   const SecondCopy& copy = GetParam();
@@ -102,7 +88,7 @@ TEST_P(AutostartSecondCopy, EndsAsASecondCopyAndTheRunValueStaysTheFirstCopys) {
   EXPECT_EQ(code, 0u);
 
   Unchanged();
-  const RunValueSeen after = RunValueNow();
+  const e2e::RunValue after = e2e::ReadRunValue();
   EXPECT_FALSE(m_changed) << "the second copy changed the Run value; now: " << (after.present ? after.data : "(none)");
   EXPECT_TRUE(after == m_first);
   EXPECT_TRUE(first.Running());

@@ -1,5 +1,6 @@
 // The test driver and the desktop it works on, checked themselves: the hand
-// shakes on while a slow condition is being looked at, and a test does not
+// shakes on while a slow condition is being looked at, the probe of the
+// notification area sees an icon only while it is shown, and a test does not
 // meet the windows an earlier one made the shell keep.
 #include <gtest/gtest.h>
 
@@ -39,6 +40,24 @@ std::size_t ShellTooltipWindows() {
   DWORD shell = 0;
   if (taskbar) GetWindowThreadProcessId(taskbar, &shell);
   return e2e::TopLevelWindowsOf(shell, TOOLTIPS_CLASSA).size();
+}
+
+TEST(TrayIconProbe, SeesAnIconOnlyWhileItIsShown) {
+  HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  NOTIFYICONDATAA data{};
+  data.cbSize = sizeof(data);
+  data.hWnd = owner;
+  data.uID = e2e::kTrayIconId;
+  data.uFlags = NIF_ICON;
+  data.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+  EXPECT_FALSE(e2e::TrayIconShown(owner, e2e::kTrayIconId));
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &data));
+  EXPECT_TRUE(e2e::TrayIconShown(owner, e2e::kTrayIconId));
+  EXPECT_FALSE(e2e::TrayIconShown(owner, e2e::kTrayIconId + 1));
+  ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
+  EXPECT_FALSE(e2e::TrayIconShown(owner, e2e::kTrayIconId));
+  DestroyWindow(owner);
 }
 
 TEST(FreshDesktopTest, FiftyTrayIconsAddedAndDeletedLeaveNoIcon) {

@@ -39,10 +39,9 @@ TEST(ExitWhileShownTest, ExitFromTheTrayMenuEndsAtOnceWithCode0AndLeavesNothing)
   ASSERT_NE(e2e::PopupMenuOf(program.Pid()), nullptr) << "the menu closed during the shake";
   ASSERT_TRUE(IsWindowVisible(overlay));
 
-  // 设置, 帮助, 关于, 退出: the fourth entry (separators are skipped). Posted
-  // messages come before the pointer's, so the moves do not get between.
-  for (int i = 0; i < 4; ++i) e2e::PressKeyInMenu(popup, VK_DOWN);
-  e2e::PressKeyInMenu(popup, VK_RETURN);
+  // Posted messages come before the pointer's, so the moves do not get
+  // between the keys.
+  e2e::ChooseInMenu(popup, e2e::MenuEntry::Exit);
   // The hand goes on: a program that waited for the worker would not end.
   DWORD code = 1234;
   const bool ended = program.WaitForExit(&code);

@@ -47,7 +47,7 @@ TEST(FirstRunCloseButtonTest, ClosingTheWindowAddsTheIconKeepsTheIniAndTheNextSt
   ASSERT_TRUE(program.Start());
   HWND settings = e2e::WaitForSettingsWindow(program);
   ASSERT_NE(settings, nullptr) << "a first start showed no settings window";
-  HWND overlay = program.FindWindowOfClass(soak::kOverlayClass);
+  HWND overlay = program.FindWindowOfClass(kOverlayClass);
   ASSERT_NE(overlay, nullptr);
   EXPECT_FALSE(e2e::TrayIconShown(overlay)) << "an icon while the first-run window is open";
 

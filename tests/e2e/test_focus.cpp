@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -17,19 +18,18 @@
 
 namespace {
 
-// How the menu is left: dismissed with Esc, or an entry chosen with so many
-// Down presses (the first highlights the top entry; separators are skipped)
-// whose box is then closed with its OK button.
+// How the menu is left: dismissed with Esc, or an entry chosen with the
+// keys whose box is then closed with its OK button.
 struct MenuRoute {
   const char* name;
-  int downs;            // -1: Esc dismisses the menu
-  const char* caption;  // the box the entry shows
+  std::optional<e2e::MenuEntry> entry;  // none: Esc dismisses the menu
+  const char* caption;                  // the box the entry shows
 };
 
 const MenuRoute kRoutes[] = {
-    {"EscDismissesTheMenu", -1, nullptr},
-    {"HelpAndItsOk", 2, "帮助"},
-    {"AboutAndItsOk", 3, "关于"},
+    {"EscDismissesTheMenu", std::nullopt, nullptr},
+    {"HelpAndItsOk", e2e::MenuEntry::Help, "帮助"},
+    {"AboutAndItsOk", e2e::MenuEntry::About, "关于"},
 };
 
 void PrintTo(const MenuRoute& route, std::ostream* out) { *out << route.name; }
@@ -80,11 +80,6 @@ class FocusAfterTrayTest : public ::testing::Test {
     return popup;
   }
 
-  void ChooseEntry(HWND popup, int downs) {
-    for (int i = 0; i < downs; ++i) e2e::PressKeyInMenu(popup, VK_DOWN);
-    e2e::PressKeyInMenu(popup, VK_RETURN);
-  }
-
   // The driver's window gets the keyboard back (the program hands it over a
   // moment after its menu or box has gone, as a user sees it), the letters
   // typed then arrive in its edit control, and the program runs on with its
@@ -116,10 +111,10 @@ TEST_P(FocusAfterMenuTest, TypingGoesBackToTheWindowThatHadTheFocus) {
   const MenuRoute& route = GetParam();
   HWND popup = OpenMenu();
   ASSERT_NE(popup, nullptr);
-  if (route.downs < 0) {
-    e2e::PressKeyInMenu(popup, VK_ESCAPE);
+  if (route.entry) {
+    e2e::ChooseInMenu(popup, *route.entry);
   } else {
-    ChooseEntry(popup, route.downs);
+    e2e::PressKeyInMenu(popup, VK_ESCAPE);
   }
   ASSERT_TRUE(e2e::WaitFor([&] { return e2e::PopupMenuOf(m_program.Pid()) == nullptr; }));
   if (route.caption) {
@@ -145,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(, FocusAfterMenuTest, ::testing::ValuesIn(kRoutes),
 TEST_F(FocusAfterTrayTest, TheSettingsWindowKeepsTheKeyboardWhileOpenAndGivesItBackWhenClosed) {
   HWND popup = OpenMenu();
   ASSERT_NE(popup, nullptr);
-  ChooseEntry(popup, 1);  // 设置: the first Down highlights it
+  e2e::ChooseInMenu(popup, e2e::MenuEntry::Settings);
   HWND settings = nullptr;
   ASSERT_TRUE(e2e::WaitFor([&] {
     settings = m_program.FindWindowOfClass(kSettingsWindowClass);

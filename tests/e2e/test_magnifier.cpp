@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* kOverlayClass = "QuillfinchOverlay";
-
 bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
 
 class MagnifierTest : public ::testing::Test {

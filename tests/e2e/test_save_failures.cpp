@@ -47,9 +47,7 @@ class SaveFailureE2E : public ::testing::TestWithParam<UnwritableIni> {
  protected:
   void SetUp() override {
     e2e::DeleteRunValue();
-    ASSERT_NE(e2e::WaitForTaskbar(), nullptr);
-    e2e::ClearDeadTrayIcons();
-    ASSERT_TRUE(e2e::WaitForTrayIconCount(0)) << "another program's icon is in the tray";
+    ASSERT_TRUE(e2e::WaitForClearedNotificationArea()) << "no taskbar, or another program's icon is in the tray";
   }
   void TearDown() override {
     if (m_held != INVALID_HANDLE_VALUE) CloseHandle(m_held);
@@ -76,7 +74,7 @@ class SaveFailureE2E : public ::testing::TestWithParam<UnwritableIni> {
 
   // Ends the copy as closing its window does.
   static void Close(e2e::ProgramUnderTest& program) {
-    ASSERT_TRUE(PostMessageA(program.FindWindowOfClass("QuillfinchOverlay"), WM_CLOSE, 0, 0));
+    ASSERT_TRUE(PostMessageA(program.FindWindowOfClass(kOverlayClass), WM_CLOSE, 0, 0));
     DWORD code = 1234;
     ASSERT_TRUE(program.WaitForExit(&code));
     EXPECT_EQ(code, 0u);

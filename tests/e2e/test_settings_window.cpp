@@ -25,9 +25,7 @@ class SettingsWindowE2E : public ::testing::Test {
  protected:
   void SetUp() override {
     e2e::DeleteRunValue();
-    ASSERT_NE(e2e::WaitForTaskbar(), nullptr);
-    e2e::ClearDeadTrayIcons();
-    ASSERT_TRUE(e2e::WaitForTrayIconCount(0)) << "another program's icon is in the tray";
+    ASSERT_TRUE(e2e::WaitForClearedNotificationArea()) << "no taskbar, or another program's icon is in the tray";
   }
   void TearDown() override {
     e2e::DeleteRunValue();
@@ -50,13 +48,10 @@ class SettingsWindowE2E : public ::testing::Test {
     return e2e::WaitForSettingsWindow(program);
   }
 
-  HWND OpenFromTray(const e2e::ProgramUnderTest& program) {
-    if (!e2e::ChooseSettingsFromTrayMenu(program, m_icon)) return nullptr;
-    return e2e::WaitForSettingsWindow(program);
-  }
+  HWND OpenFromTray(const e2e::ProgramUnderTest& program) const { return e2e::OpenSettingsFromTray(program, m_icon); }
 
   static void EndProgram(e2e::ProgramUnderTest& program) {
-    PostMessageA(program.FindWindowOfClass("QuillfinchOverlay"), WM_CLOSE, 0, 0);
+    PostMessageA(program.FindWindowOfClass(kOverlayClass), WM_CLOSE, 0, 0);
     DWORD code = 1234;
     EXPECT_TRUE(program.WaitForExit(&code));
     EXPECT_EQ(code, 0u);
@@ -77,7 +72,7 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(e2e::TrayIconsDrawn().empty()) << "the tray icon came before the settings window closed";
   // Modal: the program's other windows take no input while it is open.
-  HWND overlay = program.FindWindowOfClass("QuillfinchOverlay");
+  HWND overlay = program.FindWindowOfClass(kOverlayClass);
   ASSERT_NE(overlay, nullptr);
   EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowEnabled(overlay); }));
 
@@ -124,10 +119,10 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
   EXPECT_TRUE(e2e::HasIniLine(ini, "AutoStart=1")) << ini;
   EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=245")) << ini;
   EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=109")) << ini;
-  std::string run;
-  ASSERT_TRUE(e2e::ReadRunValue(&run));
+  const e2e::RunValue run = e2e::ReadRunValue();
+  ASSERT_TRUE(run.present);
   // Stored with its terminating zero.
-  EXPECT_EQ(std::string(run.c_str()), "\"" + program.ExePath() + "\"");
+  EXPECT_EQ(std::string(run.data.c_str()), "\"" + program.ExePath() + "\"");
   EndProgram(program);
 }
 
@@ -165,7 +160,7 @@ TEST_F(SettingsWindowE2E, KeysMoveTheSlidersWithTheLabelAndEscSavesNothing) {
   ASSERT_TRUE(WaitUntilClosed(window));
   EXPECT_TRUE(e2e::WaitForTrayIconCount(1)) << "no tray icon after Esc";
   EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), iniBefore);
-  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+  EXPECT_FALSE(e2e::ReadRunValue().present);
   EndProgram(program);
 }
 
@@ -186,7 +181,7 @@ TEST_F(SettingsWindowE2E, CloseButtonAfterMovingSlidersSavesNothingAndTheNextOpe
   ASSERT_TRUE(WaitUntilClosed(window));
   EXPECT_TRUE(program.Running()) << "closing the settings window must not end the program";
   EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), iniBefore);
-  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+  EXPECT_FALSE(e2e::ReadRunValue().present);
 
   window = OpenFromTray(program);
   ASSERT_NE(window, nullptr);
@@ -202,7 +197,7 @@ TEST_F(SettingsWindowE2E, CloseButtonAfterMovingSlidersSavesNothingAndTheNextOpe
 TEST_F(SettingsWindowE2E, RestoreDefaultsRewritesTheIniDropsTheRegistrationAndStaysOpen) {
   e2e::ProgramUnderTest program(e2e::TestFolderName());
   ASSERT_NO_FATAL_FAILURE(StartWithIni(program, 1, 300, 150));
-  ASSERT_TRUE(e2e::ReadRunValue(nullptr)) << "AutoStart=1 registers at start";
+  ASSERT_TRUE(e2e::ReadRunValue().present) << "AutoStart=1 registers at start";
   HWND window = OpenFromTray(program);
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(e2e::IsTicked(SettingsControlOf(window, SettingsControl::选择框自动启动)));
@@ -214,7 +209,7 @@ TEST_F(SettingsWindowE2E, RestoreDefaultsRewritesTheIniDropsTheRegistrationAndSt
            e2e::HasIniLine(ini, "YTriggerDistance=108");
   })) << e2e::ReadFileBytes(program.IniPath());
   EXPECT_TRUE(IsWindow(window) && IsWindowVisible(window)) << "the window stays open";
-  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+  EXPECT_FALSE(e2e::ReadRunValue().present);
   EXPECT_FALSE(e2e::IsTicked(SettingsControlOf(window, SettingsControl::选择框自动启动)));
   EXPECT_EQ(Thumb(window, SettingsControl::滑块条触发x), 240);
   EXPECT_EQ(LabelText(window, SettingsControl::标签距离x), "240 像素");
@@ -225,7 +220,7 @@ TEST_F(SettingsWindowE2E, RestoreDefaultsRewritesTheIniDropsTheRegistrationAndSt
   ASSERT_TRUE(WaitUntilClosed(window));
   const std::string ini = e2e::ReadFileBytes(program.IniPath());
   EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=240")) << ini;
-  EXPECT_FALSE(e2e::ReadRunValue(nullptr));
+  EXPECT_FALSE(e2e::ReadRunValue().present);
   EndProgram(program);
 }
 
@@ -237,7 +232,7 @@ TEST_F(SettingsWindowE2E, SettingsFromTheTrayWhileOpenBringsTheOpenWindowForward
   PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   ASSERT_TRUE(e2e::WaitFor([&] { return IsIconic(window) != FALSE; }));
 
-  ASSERT_TRUE(e2e::ChooseSettingsFromTrayMenu(program, m_icon));
+  ASSERT_TRUE(e2e::ChooseFromTrayMenu(program, m_icon, e2e::MenuEntry::Settings));
   EXPECT_TRUE(e2e::WaitFor([&] { return !IsIconic(window); })) << "the open window was not restored";
   EXPECT_EQ(e2e::TopLevelWindowsOf(program.Pid(), kSettingsWindowClass).size(), 1u);
   EXPECT_TRUE(IsWindowVisible(window));

@@ -1,15 +1,18 @@
 // One copy at a time, seen from outside: a second copy tells the user and
 // ends, the first runs on untouched, and a copy started after the first has
-// ended runs normally.
+// ended runs normally; a copy started while the first still waits in its
+// first-run window, before its guard, runs on, and the first then ends at
+// the later one's guard.
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/settings_window_support.h"
+#include "tests/e2e/soak_support.h"
 #include "tests/e2e/tray_support.h"
 
 namespace {
@@ -36,12 +39,7 @@ std::vector<HWND> ChildrenOfClass(HWND parent, const char* className) {
 }
 
 // The program's message box once it shows (its texts are set by then).
-HWND VisibleMessageBoxOf(const e2e::ProgramUnderTest& program) {
-  for (HWND box : e2e::TopLevelWindowsOf(program.Pid(), "#32770")) {
-    if (IsWindowVisible(box)) return box;
-  }
-  return nullptr;
-}
+using e2e::VisibleMessageBoxOf;
 
 struct WindowState {
   bool exists;
@@ -91,35 +89,17 @@ class SingleInstanceTest : public ::testing::Test {
   }
 
   static void CloseCopy(e2e::ProgramUnderTest& program) {
-    ASSERT_TRUE(PostMessageA(program.FindWindowOfClass("QuillfinchOverlay"), WM_CLOSE, 0, 0));
+    ASSERT_TRUE(PostMessageA(program.FindWindowOfClass(kOverlayClass), WM_CLOSE, 0, 0));
     DWORD code = 1234;
     ASSERT_TRUE(program.WaitForExit(&code));
     EXPECT_EQ(code, 0u);
   }
 };
 
-TEST(TrayIconProbe, SeesAnIconOnlyWhileItIsShown) {
-  HWND owner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(owner, nullptr);
-  NOTIFYICONDATAA data{};
-  data.cbSize = sizeof(data);
-  data.hWnd = owner;
-  data.uID = e2e::kTrayIconId;
-  data.uFlags = NIF_ICON;
-  data.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
-  EXPECT_FALSE(e2e::TrayIconShown(owner, e2e::kTrayIconId));
-  ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &data));
-  EXPECT_TRUE(e2e::TrayIconShown(owner, e2e::kTrayIconId));
-  EXPECT_FALSE(e2e::TrayIconShown(owner, e2e::kTrayIconId + 1));
-  ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &data));
-  EXPECT_FALSE(e2e::TrayIconShown(owner, e2e::kTrayIconId));
-  DestroyWindow(owner);
-}
-
 TEST_F(SingleInstanceTest, SecondCopyTellsTheUserAndEndsWhileTheFirstRunsOn) {
   e2e::ProgramUnderTest first("SingleInstance_First");
   ASSERT_NO_FATAL_FAILURE(StartFirstCopy(first));
-  HWND firstOverlay = first.FindWindowOfClass("QuillfinchOverlay");
+  HWND firstOverlay = first.FindWindowOfClass(kOverlayClass);
   const WindowState firstBefore = StateOf(firstOverlay);
   ASSERT_TRUE(e2e::TrayIconShown(firstOverlay));
 
@@ -145,7 +125,7 @@ TEST_F(SingleInstanceTest, SecondCopyTellsTheUserAndEndsWhileTheFirstRunsOn) {
   }
   e2e::SaveScreenshot("single_instance_second_copy");
   // The box stands at the guard, before the tray icon would be added.
-  HWND secondOverlay = second.FindWindowOfClass("QuillfinchOverlay");
+  HWND secondOverlay = second.FindWindowOfClass(kOverlayClass);
   ASSERT_NE(secondOverlay, nullptr);
   EXPECT_FALSE(e2e::TrayIconShown(secondOverlay, e2e::kTrayIconId));
   EXPECT_TRUE(first.Running());
@@ -172,6 +152,39 @@ TEST_F(SingleInstanceTest, ACopyStartedAfterTheFirstHasEndedRunsNormally) {
   e2e::ProgramUnderTest later("SingleInstance_Later");
   ASSERT_NO_FATAL_FAILURE(StartFirstCopy(later));
   ASSERT_NO_FATAL_FAILURE(CloseCopy(later));
+}
+
+TEST_F(SingleInstanceTest, ACopyStartedUnderAFirstRunWindowRunsOnAndTheEarlierEndsWhenItsWindowCloses) {
+  // No INI: the earlier copy opens its settings window before its guard runs.
+  e2e::ProgramUnderTest earlier(e2e::TestFolderName());
+  ASSERT_TRUE(earlier.Start());
+  HWND firstRunWindow = nullptr;
+  ASSERT_TRUE(e2e::WaitFor([&] { return (firstRunWindow = e2e::VisibleSettingsWindow(earlier)) != nullptr; }));
+  HWND earlierOverlay = earlier.FindWindowOfClass(kOverlayClass);
+  ASSERT_NE(earlierOverlay, nullptr);
+
+  // The later copy finds no event yet, so it passes the guard and runs on.
+  e2e::ProgramUnderTest later(e2e::TestFolderName() + "_later");
+  HWND laterOverlay = soak::StartAndWaitUntilRunning(later, e2e::IniText(0, 240, 108));
+  ASSERT_NE(laterOverlay, nullptr);
+  EXPECT_EQ(VisibleMessageBoxOf(later), nullptr);
+  EXPECT_TRUE(soak::Answers(firstRunWindow));
+  EXPECT_FALSE(e2e::TrayIconShown(earlierOverlay));
+
+  // Once its window closes, the earlier copy meets the later one's guard.
+  ASSERT_TRUE(e2e::PressSettingsOk(firstRunWindow));
+  HWND box = nullptr;
+  ASSERT_TRUE(e2e::WaitFor([&] { return (box = VisibleMessageBoxOf(earlier)) != nullptr; }));
+  EXPECT_EQ(e2e::WindowText(GetDlgItem(box, 0xFFFF)), kMessageText);
+  ASSERT_TRUE(PostMessageA(box, WM_COMMAND, IDOK, 0));
+  DWORD code = 1234;
+  ASSERT_TRUE(earlier.WaitForExit(&code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_FALSE(e2e::TrayIconShown(earlierOverlay)) << "the copy that ended at the guard added an icon";
+
+  EXPECT_TRUE(soak::Answers(laterOverlay));
+  EXPECT_TRUE(e2e::TrayIconShown(laterOverlay));
+  ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(later, laterOverlay));
 }
 
 }  // namespace

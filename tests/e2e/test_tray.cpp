@@ -57,13 +57,9 @@ class TrayE2E : public ::testing::Test {
   // Right-clicks the icon and waits for the menu; null when none opened.
   HWND OpenMenuFromIcon() { return e2e::OpenTrayMenu(Pid(), m_icon); }
 
-  // Opens the menu and chooses the entry `downs` key presses from the top.
-  void ChooseEntry(int downs) {
-    HWND popup = OpenMenuFromIcon();
-    ASSERT_NE(popup, nullptr);
-    for (int i = 0; i < downs; ++i) e2e::PressKeyInMenu(popup, VK_DOWN);
-    e2e::PressKeyInMenu(popup, VK_RETURN);
-    ASSERT_TRUE(e2e::WaitFor([&] { return e2e::PopupMenuOf(Pid()) == nullptr; }));
+  // Opens the menu from the icon and chooses the entry with the keys.
+  void Choose(e2e::MenuEntry entry) {
+    ASSERT_TRUE(e2e::ChooseFromTrayMenu(*m_program, m_icon, entry)) << "no menu, or it did not close";
   }
 
   static RECT Screen() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
@@ -161,7 +157,7 @@ TEST_F(TrayE2E, WithRoomBelowTheMenuOpensWithItsTopRightCornerAtThePointerMinus5
 }
 
 TEST_F(TrayE2E, HelpShowsItsFiveParagraphsWithOneOkButton) {
-  ASSERT_NO_FATAL_FAILURE(ChooseEntry(2));  // 设置, (separator), 帮助
+  ASSERT_NO_FATAL_FAILURE(Choose(e2e::MenuEntry::Help));
   const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(Pid(), "帮助");
   ASSERT_NE(box.window, nullptr);
   EXPECT_EQ(box.text,
@@ -181,7 +177,7 @@ TEST_F(TrayE2E, HelpShowsItsFiveParagraphsWithOneOkButton) {
 }
 
 TEST_F(TrayE2E, AboutShowsNameRemarksShortcomingsVersionAndAuthor) {
-  ASSERT_NO_FATAL_FAILURE(ChooseEntry(3));  // 设置, (separator), 帮助, 关于
+  ASSERT_NO_FATAL_FAILURE(Choose(e2e::MenuEntry::About));
   const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(Pid(), "关于");
   ASSERT_NE(box.window, nullptr);
   EXPECT_EQ(
@@ -245,7 +241,8 @@ TEST_F(TrayE2E, ExitRemovesTheIconAndEndsWithCode0) {
 }
 
 TEST_F(TrayE2E, ExitIsTheFourthCommand) {
-  ASSERT_NO_FATAL_FAILURE(ChooseEntry(4));  // 设置, 帮助, 关于, 退出: separators are skipped
+  // 设置, 帮助, 关于, 退出: the fourth Down, the keys skip the separators.
+  ASSERT_NO_FATAL_FAILURE(Choose(e2e::MenuEntry::Exit));
   DWORD code = 1234;
   ASSERT_TRUE(m_program->WaitForExit(&code));
   EXPECT_EQ(code, 0u);

@@ -89,10 +89,10 @@ TEST_F(UnspellableFolder, AFirstStartKeepsItsSettingsAndItsAutostartAndASecondSt
   EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=240")) << ini;
 
   // A quoted path, with its terminating zero, that opens the exe itself.
-  std::string run;
-  DWORD type = 0;
-  ASSERT_TRUE(e2e::ReadRunValue(&run, &type)) << "no Run value";
-  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  const e2e::RunValue value = e2e::ReadRunValue();
+  ASSERT_TRUE(value.present) << "no Run value";
+  EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ));
+  const std::string& run = value.data;
   ASSERT_GE(run.size(), 3u);
   EXPECT_EQ(run.front(), '"');
   EXPECT_EQ(run.substr(run.size() - 2), std::string("\"") + '\0');

@@ -6,6 +6,8 @@
 
 #include <map>
 
+#include "tests/e2e/settings_window_support.h"
+
 namespace e2e {
 namespace {
 
@@ -165,6 +167,56 @@ HWND OpenTrayMenu(DWORD pid, const RECT& icon, DWORD timeoutMs) {
 void PressKeyInMenu(HWND popup, WORD virtualKey) {
   PostMessageA(popup, WM_KEYDOWN, virtualKey, 1);
   PostMessageA(popup, WM_KEYUP, virtualKey, 0xC0000001);
+}
+
+void ChooseInMenu(HWND popup, MenuEntry entry) {
+  for (int i = 0; i < static_cast<int>(entry); ++i) PressKeyInMenu(popup, VK_DOWN);
+  PressKeyInMenu(popup, VK_RETURN);
+}
+
+bool ChooseFromTrayMenu(const ProgramUnderTest& program, const RECT& icon, MenuEntry entry) {
+  HWND popup = OpenTrayMenu(program.Pid(), icon);
+  if (!popup) return false;
+  ChooseInMenu(popup, entry);
+  return WaitFor([&] { return PopupMenuOf(program.Pid()) == nullptr; });
+}
+
+HWND OpenSettingsFromTray(const ProgramUnderTest& program, const RECT& icon) {
+  if (!ChooseFromTrayMenu(program, icon, MenuEntry::Settings)) return nullptr;
+  return WaitForSettingsWindow(program);
+}
+
+void ClearDeadTrayIcons() {
+  const std::vector<RECT> icons = TrayIconsDrawn();
+  // Left to right: a removed icon lets the ones left of it move right, while
+  // those right of it stay where they were seen.
+  for (auto it = icons.rbegin(); it != icons.rend(); ++it) {
+    const RECT& icon = *it;
+    const size_t before = TrayIconsDrawn().size();
+    const POINT c = CentreOf(icon);
+    int step = 0;
+    // The shell looks at an icon's owner when the pointer moves over it.
+    WaitFor(
+        [&] {
+          MovePointer(c.x + (step++ % 2 ? 2 : -2), c.y);
+          return TrayIconsDrawn().size() < before;
+        },
+        2000, 50);
+  }
+  MovePointer(960, 400);
+}
+
+HWND VisibleMessageBoxOf(const ProgramUnderTest& program) {
+  for (HWND box : TopLevelWindowsOf(program.Pid(), "#32770")) {
+    if (IsWindowVisible(box)) return box;
+  }
+  return nullptr;
+}
+
+bool WaitForClearedNotificationArea() {
+  if (!WaitForTaskbar()) return false;
+  ClearDeadTrayIcons();
+  return WaitForTrayIconCount(0);
 }
 
 MessageBoxSeen FindMessageBox(DWORD pid, const std::string& caption) {

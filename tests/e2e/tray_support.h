@@ -46,6 +46,28 @@ HWND OpenTrayMenu(DWORD pid, const RECT& icon, DWORD timeoutMs = kDefaultTimeout
 // keys from the menu owner's queue.
 void PressKeyInMenu(HWND popup, WORD virtualKey);
 
+// The menu's commands in the order it shows them, top to bottom. The value
+// is the number of Down presses that highlight the entry in a menu just
+// opened: the first highlights the top entry, and the keys skip the
+// separators.
+enum class MenuEntry { Settings = 1, Help = 2, About = 3, Exit = 4 };
+// Chooses the entry in the open menu with the keys, as a user may.
+void ChooseInMenu(HWND popup, MenuEntry entry);
+// Opens the program's menu by a right click on its icon and chooses the
+// entry; false when no menu showed or it did not close.
+bool ChooseFromTrayMenu(const ProgramUnderTest& program, const RECT& icon, MenuEntry entry);
+// The settings window opened with "设置" from the tray menu; null when it
+// did not show.
+HWND OpenSettingsFromTray(const ProgramUnderTest& program, const RECT& icon);
+
+// Icons of programs that ended without removing them stay drawn until the
+// pointer passes over them, on Windows as under Wine: passes over each one
+// drawn, so that only live icons remain.
+void ClearDeadTrayIcons();
+// The taskbar is up and, once the dead icons are cleared, its notification
+// area holds none: false when there is no taskbar or an icon stays.
+bool WaitForClearedNotificationArea();
+
 // A message box as the user sees it.
 struct MessageBoxSeen {
   HWND window = nullptr;
@@ -55,6 +77,8 @@ struct MessageBoxSeen {
   bool hasIcon = false;
   HWND owner = nullptr;
 };
+// The process's visible message box, whatever its caption, or null.
+HWND VisibleMessageBoxOf(const ProgramUnderTest& program);
 // The process's visible message box with this caption, or one with window null.
 MessageBoxSeen FindMessageBox(DWORD pid, const std::string& caption);
 MessageBoxSeen WaitForMessageBox(DWORD pid, const std::string& caption, DWORD timeoutMs = kDefaultTimeoutMs);

@@ -43,7 +43,7 @@ std::vector<HWND> WindowsOfProcess(DWORD pid, const char* className) {
 }
 
 std::string WindowTextOf(HWND window) {
-  char text[512] = {};
+  char text[4096] = {};  // the longest box text, the About box's, is over 1000 bytes
   GetWindowTextA(window, text, sizeof(text));
   return text;
 }

@@ -1,36 +1,16 @@
-// A stand-in for the program's OverlayWindow and 画板1, built the way start-up
-// builds them (tool pop-up, 256 x 256, topmost, colour key, canvas with the
-// program's procedure), so the worker can run against a real window without
-// the whole start-up sequence. Plus the seam's pointer and cursor stand-ins.
+// The magnifier's tests: the stand-in for the program's main windows
+// (main_window_stand_in.h) with the seam's pointer and cursor stand-ins, so
+// that the worker runs against a real window without the whole start-up
+// sequence.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
-#include <cstdint>
-#include <functional>
-#include <vector>
 
-#include <gtest/gtest.h>
-
-#include "platform/win_api.h"
-#include "settings/settings.h"
+#include "tests/win32/main_window_stand_in.h"
 
 namespace overlay_test {
-
-constexpr DWORD kTimeoutMs = 30000;
-
-// Pumps this thread's messages (the worker's ShowWindow and MoveWindow wait
-// for the window's own thread) until the condition holds or the time-out
-// passes; returns whether it held.
-bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = kTimeoutMs);
-void PumpPending();
-
-// What the overlay's procedure has seen of WM_SHOWWINDOW.
-struct ShowRecord {
-  int shown = 0;
-  int hidden = 0;
-};
 
 // GetCursorInfo through the seam: counts the worker's passes and can report
 // the cursor as suppressed; the rest comes from the real call.
@@ -49,21 +29,15 @@ extern std::atomic<LONG> g_fakeX;
 extern std::atomic<LONG> g_fakeY;
 BOOL WINAPI FakeGetCursorPos(LPPOINT point);
 
-class OverlayTest : public ::testing::Test {
+// The stand-in with its settings at a trigger distance of 100 and the
+// sensitivity 5, and GetCursorInfo counted.
+class OverlayTest : public test_support::MainWindowTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
-  // Lowers ShowMagnifier and waits until any worker has finished.
-  void StopWorker();
+  void StopWorker() { m_main.StopWorker(); }
+  const test_support::ShowRecord& Shows() const { return m_main.Shows(); }
   RECT OverlayRect() const;
-
-  SettingsRecord m_settings{0, 100, 100, 5};
-  ShowRecord m_shows;
-  platform::ScopedApiOverride m_api;
-
- private:
-  SettingsRecord* m_savedSettings = nullptr;
 };
 
 }  // namespace overlay_test

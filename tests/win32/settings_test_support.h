@@ -1,8 +1,9 @@
 // Shared by the settings and autostart tests: a fresh folder per test that
 // the program takes for its own (GetModuleFileNameA and GetModuleFileNameW
-// answer with a path in it), a local settings record, and small file and
-// Run-key helpers. The profile API, the files and the registry are the real
-// ones.
+// answer with a path in it), a local settings record, and the Run key as a
+// user without administrator rights meets it. The profile API, the files and
+// the registry are the real ones; the file, INI and Run-key helpers are those
+// both test layers share (tests/common/).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +16,11 @@
 
 #include "platform/win_api.h"
 #include "settings/settings.h"
+#include "tests/common/files.h"
+#include "tests/common/ini_text.h"
+#include "tests/common/run_key.h"
 #include "tests/common/wide_paths.h"
+#include "tests/win32/main_window_stand_in.h"
 
 namespace settings_test {
 
@@ -23,9 +28,6 @@ namespace settings_test {
 inline std::tuple<int32_t, int32_t, int32_t, int32_t> Fields(const SettingsRecord& r) {
   return {r.AutoStart, r.XTriggerDistance, r.YTriggerDistance, r.Sensitivity};
 }
-
-constexpr const char* kRunKey = "software\\microsoft\\windows\\CurrentVersion\\Run";
-constexpr const char* kRunValue = "Quillfinch";
 
 // The path GetModuleFileNameA reports while a test runs.
 inline std::string& FakeModulePath() {
@@ -70,102 +72,6 @@ inline DWORD WINAPI FailingGetModuleFileNameA(HMODULE, LPSTR, DWORD) {
   return 0;
 }
 
-// Wide, so that folders the code page cannot spell go too.
-inline void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-  }
-  RemoveDirectoryW(folder.c_str());
-}
-
-inline void RemoveTree(const std::string& folder) { RemoveTree(Widened(folder)); }
-
-inline std::string ReadBytes(const std::string& path) {
-  std::string out;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return out;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof(buffer), &got, nullptr) && got > 0) out.append(buffer, got);
-  CloseHandle(file);
-  return out;
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-}
-
-inline bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// The lines of a text without the blank ones (Wine's profile writer drops
-// blank lines; Windows keeps them).
-inline std::vector<std::string> NonBlankLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\r' || c == '\n') {
-      if (!line.empty()) lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
-struct RunValue {
-  bool present = false;
-  DWORD type = 0;
-  std::string data;
-};
-
-inline RunValue ReadRunValue(const char* name = kRunValue) {
-  RunValue value;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
-  char buffer[4096] = {};
-  DWORD size = sizeof(buffer);
-  if (RegQueryValueExA(key, name, nullptr, &value.type, reinterpret_cast<BYTE*>(buffer), &size) == ERROR_SUCCESS) {
-    value.present = true;
-    value.data.assign(buffer, size);
-  }
-  RegCloseKey(key);
-  return value;
-}
-
-inline void SetRunValue(DWORD type, const std::string& data, const char* name = kRunValue) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, kRunKey, &key), ERROR_SUCCESS);
-  RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
-  RegCloseKey(key);
-}
-
-inline void DeleteRunValue(const char* name = kRunValue) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
-  RegDeleteValueA(key, name);
-  RegCloseKey(key);
-}
-
 // The Run key as a user without administrator rights meets it (as root here
 // it refuses nothing): no write access, no key created, no value set or
 // deleted. Reading works.
@@ -197,7 +103,7 @@ class ProgramFolderTest : public ::testing::Test {
     const std::string root = std::string(temp) + "qf-settings";
     CreateDirectoryA(root.c_str(), nullptr);
     m_folder = root + "\\" + info->test_suite_name() + "_" + info->name();
-    RemoveTree(m_folder);
+    test_support::RemoveTree(m_folder);
     ASSERT_TRUE(CreateDirectoryA(m_folder.c_str(), nullptr)) << m_folder;
 
     platform::Api().GetModuleFileNameA = FakeGetModuleFileNameA;
@@ -205,13 +111,13 @@ class ProgramFolderTest : public ::testing::Test {
     UseExe(m_folder + "\\Quillfinch.exe");
     m_savedSettings = Settings;
     Settings = &m_record;
-    DeleteRunValue();
+    test_support::DeleteRunValue();
   }
 
   void TearDown() override {
     Settings = m_savedSettings;
-    DeleteRunValue();
-    RemoveTree(m_folder);
+    test_support::DeleteRunValue();
+    test_support::RemoveTree(m_folder);
   }
 
   void UseExe(const std::string& path) {
@@ -240,6 +146,24 @@ class ProgramFolderTest : public ::testing::Test {
   std::string m_folder;
   SettingsRecord m_record{};
   SettingsRecord* m_savedSettings = nullptr;
+};
+
+// A ProgramFolderTest with the stand-in for the program's main windows, its
+// Settings the test's record: for the settings window and the tray
+// commands, which open it.
+class ProgramWindowsTest : public ProgramFolderTest {
+ protected:
+  void SetUp() override {
+    ProgramFolderTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(m_main.Build(&m_record));
+  }
+  void TearDown() override {
+    m_main.PutBack();
+    ProgramFolderTest::TearDown();
+  }
+
+  test_support::MainWindowStandIn m_main;
 };
 
 }  // namespace settings_test

@@ -15,17 +15,17 @@
 
 namespace {
 
-using settings_test::DeleteRunValue;
-using settings_test::kRunKey;
-using settings_test::kRunValue;
-using settings_test::ReadBytes;
-using settings_test::ReadRunValue;
-using settings_test::RunValue;
-using settings_test::SetRunValue;
-using settings_test::WriteBytes;
+using test_support::DeleteRunValue;
+using test_support::kRunKey;
+using test_support::kRunValueName;
+using test_support::ReadFileBytes;
+using test_support::ReadRunValue;
+using test_support::RunValue;
+using test_support::SetRunValue;
+using test_support::WriteFileBytes;
 
 constexpr const char* kOtherValue = "QuillfinchTestNeighbour";
-const std::string kRunSubkey = std::string(kRunKey) + "\\" + kRunValue;
+const std::string kRunSubkey = std::string(kRunKey) + "\\" + kRunValueName;
 
 bool SubkeyExists(const std::string& path) {
   HKEY key = nullptr;
@@ -88,7 +88,7 @@ TEST_F(AutoStartTest, OnWritesTheQuotedPathOnlyWhenTheTextDiffers) {
   for (const auto& c : cases) {
     DeleteRunValue();
     if (c.type != 0) {
-      ASSERT_NO_FATAL_FAILURE(SetRunValue(c.type, c.data));
+      ASSERT_TRUE(SetRunValue(c.type, c.data));
     }
     // As stored: the registry may have added a terminator to a string.
     const RunValue before = ReadRunValue();
@@ -144,10 +144,10 @@ TEST_F(AutoStartTest, OffRemovesOnlyOurRegistration) {
       {"both: the value goes first, the key stays", true, true, false, true},
   };
   for (const auto& c : cases) {
-    ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, "\"C:\\neighbour.exe\"", kOtherValue));
+    ASSERT_TRUE(SetRunValue(REG_SZ, "\"C:\\neighbour.exe\"", kOtherValue));
     const RunValue neighbourBefore = ReadRunValue(kOtherValue);
     if (c.value) {
-      ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, Registered()));
+      ASSERT_TRUE(SetRunValue(REG_SZ, Registered()));
     }
     if (c.subkey) {
       ASSERT_NO_FATAL_FAILURE(CreateSubkey(kRunSubkey));
@@ -208,7 +208,7 @@ TEST_F(AutoStartTest, EveryKeyItOpensIsClosedAgain) {
   for (const auto& s : steps) {
     DeleteRunValue();
     if (s.type != 0) {
-      ASSERT_NO_FATAL_FAILURE(SetRunValue(s.type, s.data));
+      ASSERT_TRUE(SetRunValue(s.type, s.data));
     }
     OpenedKeys().clear();
 
@@ -243,7 +243,7 @@ TEST_F(AutoStartTest, RefusedWritesChangeNothingAndLoadingGoesOn) {
     SyncAutoStart(true);
     EXPECT_FALSE(ReadRunValue().present) << refusal;
 
-    ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, stale));
+    ASSERT_TRUE(SetRunValue(REG_SZ, stale));
     SyncAutoStart(true);
     EXPECT_EQ(ReadRunValue().data, stale) << refusal;
 
@@ -256,12 +256,12 @@ TEST_F(AutoStartTest, RefusedWritesChangeNothingAndLoadingGoesOn) {
     // AutoStart stays 1 in memory and in the file.
     const std::string ini = UseCaseFolder(refusal);
     const std::string text = "[Setting]\r\nAutoStart=1\r\nXTriggerDistance=50\r\nYTriggerDistance=60\r\n";
-    ASSERT_NO_FATAL_FAILURE(WriteBytes(ini, text));
+    ASSERT_TRUE(WriteFileBytes(ini, text)) << ini;
     LoadSettings();
     EXPECT_EQ(m_record.AutoStart, 1) << refusal;
     EXPECT_EQ(m_record.XTriggerDistance, 50) << refusal;
     EXPECT_EQ(m_record.YTriggerDistance, 60) << refusal;
-    EXPECT_EQ(ReadBytes(ini), text) << refusal;
+    EXPECT_EQ(ReadFileBytes(ini), text) << refusal;
     EXPECT_EQ(ReadRunValue().data, stale) << refusal;
   }
 }
@@ -295,7 +295,7 @@ TEST_F(AutoStartTest, AValueReportingAHugeSizeReadsAsEmptyAndIsRewritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
-    SetRunValue(REG_SZ, Registered());
+    ASSERT_TRUE(SetRunValue(REG_SZ, Registered()));
     g_reportedSize = c.size;
     g_valueWrites = 0;
     SyncAutoStart(true);
@@ -352,7 +352,7 @@ TEST_F(AutoStartTest, TellsWhetherTheRegistryAgreesAfterwards) {
     platform::Api() = unrefused;
     DeleteRunValue();
     if (c.valueBefore) {
-      ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, Registered()));
+      ASSERT_TRUE(SetRunValue(REG_SZ, Registered()));
     }
     Refuse(c.refusals);
 
@@ -368,7 +368,7 @@ TEST_F(AutoStartTest, TellsWhetherTheRegistryAgreesAfterwards) {
 
 TEST_F(AutoStartTest, WhileStartUpHoldsItTheRegistryIsLeftAsItIs) {
   const std::string other = std::string("\"C:\\first\\Quillfinch.exe\"") + '\0';
-  ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, other));
+  ASSERT_TRUE(SetRunValue(REG_SZ, other));
   HoldAutoStartSync();
   const AutoStartSync on = SyncAutoStart(true);
   const std::string afterOn = ReadRunValue().data;

@@ -21,6 +21,7 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "tests/common/tray_probe.h"
+#include "tests/win32/main_window_stand_in.h"
 #include "tests/win32/overlay_fixture.h"
 #include "tests/win32/settings_test_support.h"
 #include "tray/tray_icon.h"
@@ -28,11 +29,11 @@
 namespace {
 
 using settings_test::Fields;
-using settings_test::ReadBytes;
-using settings_test::ReadRunValue;
-using settings_test::WriteBytes;
+using test_support::ReadFileBytes;
+using test_support::ReadRunValue;
+using test_support::WriteFileBytes;
 
-using overlay_test::PumpUntil;
+using test_support::PumpUntil;
 
 // --- configuration files no reader can use ----------------------------------
 
@@ -76,13 +77,13 @@ TEST_F(BrokenIniTest, UnusableContentLoadsTheDefaultsAndKeepsTheFile) {
   int n = 0;
   for (const Case& c : cases) {
     const std::string ini = UseCaseFolder(++n);
-    ASSERT_NO_FATAL_FAILURE(WriteBytes(ini, c.text));
+    ASSERT_TRUE(WriteFileBytes(ini, c.text)) << ini;
     m_record = {3, 3, 3, 3};
 
     LoadSettings();
 
     EXPECT_EQ(Fields(m_record), Fields(c.expected)) << c.what;
-    EXPECT_TRUE(ReadBytes(ini) == c.text) << c.what << ": the file was rewritten";
+    EXPECT_TRUE(ReadFileBytes(ini) == c.text) << c.what << ": the file was rewritten";
     EXPECT_FALSE(ReadRunValue().present) << c.what;
   }
 }
@@ -109,7 +110,7 @@ TEST_F(BrokenIniTest, AutostartRefusedAtOneStartIsRegisteredAtTheNext) {
   platform::Api().RegCreateKeyA = RefusingCreate;
   platform::Api().RegSetValueExA = RefusingSetValue;
   const std::string text = "[Setting]\r\nAutoStart=1\r\nXTriggerDistance=300\r\nYTriggerDistance=200\r\n";
-  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), text));
+  ASSERT_TRUE(WriteFileBytes(Ini(), text)) << Ini();
 
   g_registryRefuses = true;
   LoadSettings();
@@ -119,7 +120,7 @@ TEST_F(BrokenIniTest, AutostartRefusedAtOneStartIsRegisteredAtTheNext) {
   g_registryRefuses = false;
   LoadSettings();
   EXPECT_EQ(ReadRunValue().data, Quoted() + '\0');
-  EXPECT_EQ(ReadBytes(Ini()), text);
+  EXPECT_EQ(ReadFileBytes(Ini()), text);
 }
 
 // --- no taskbar at start -------------------------------------------------------
@@ -136,20 +137,15 @@ BOOL WINAPI ShellWhenThere(DWORD message, PNOTIFYICONDATAA data) {
 // nothing succeeds only for an icon the shell knows.
 using test_support::ShellHoldsIcon;
 
-TEST(NoTaskbarAtStart, TheIconAppearsWhenTheTaskbarIsCreated) {
-  platform::ScopedApiOverride restore;
+using NoTaskbarAtStart = test_support::MainWindowTest;
+
+TEST_F(NoTaskbarAtStart, TheIconAppearsWhenTheTaskbarIsCreated) {
   platform::Api().Shell_NotifyIconA = ShellWhenThere;
-  HWND saved = OverlayWindow;
-  OverlayWindow = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-  ASSERT_NE(OverlayWindow, nullptr);
 
   // Start-up as the program makes it, with the taskbar not yet there.
   g_taskbarMissing = true;
   ShowTrayIcon();
-  TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
-  PreviousWindowProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(OverlayWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OverlayWindowProc)));
+  m_main.InstallOverlayProc();
   EXPECT_FALSE(ShellHoldsIcon(OverlayWindow));
 
   // The shell comes and broadcasts its message.
@@ -159,9 +155,6 @@ TEST(NoTaskbarAtStart, TheIconAppearsWhenTheTaskbarIsCreated) {
 
   RemoveTrayIcon();
   EXPECT_FALSE(ShellHoldsIcon(OverlayWindow));
-  SetWindowLongPtrA(OverlayWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviousWindowProc));
-  DestroyWindow(OverlayWindow);
-  OverlayWindow = saved;
 }
 
 // --- a pointer that cannot be read --------------------------------------------

@@ -25,7 +25,7 @@ namespace {
 
 using overlay_test::g_cursorChangesSeen;
 using overlay_test::g_cursorInfoCalls;
-using overlay_test::PumpUntil;
+using test_support::PumpUntil;
 
 constexpr COLORREF kBeneath = RGB(30, 110, 190);
 constexpr COLORREF kMarker = RGB(0, 200, 0);
@@ -149,7 +149,7 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
     DestroyWindow(m_handWindow);
     DestroyWindow(m_arrowWindow);
     DestroyWindow(m_invertingWindow);
-    overlay_test::PumpPending();
+    test_support::PumpPending();
     // Its class goes with this test; the cursor is this test's own.
     UnregisterClassA("QfTestInvertingBeneath", GetModuleHandleA(nullptr));
     if (m_inverting) DestroyCursor(m_inverting);

@@ -18,8 +18,8 @@ namespace {
 using overlay_test::FakeGetCursorPos;
 using overlay_test::g_fakeX;
 using overlay_test::g_fakeY;
-using overlay_test::PumpPending;
-using overlay_test::PumpUntil;
+using test_support::PumpPending;
+using test_support::PumpUntil;
 
 // The seam's thread start: counts the starts, checks their arguments, and
 // fails on request.
@@ -109,8 +109,8 @@ TEST_F(MagnifierWorkerTest, OneWorkerAtATimeWhileTicksKeepStartingIt) {
   EXPECT_EQ(ShowMagnifier.load(), 0);
   ASSERT_TRUE(PumpUntil([] { return MagnifierRunning.load() == 0; }));
   EXPECT_FALSE(IsWindowVisible(OverlayWindow));
-  EXPECT_EQ(m_shows.shown, 1);
-  EXPECT_EQ(m_shows.hidden, 1);
+  EXPECT_EQ(Shows().shown, 1);
+  EXPECT_EQ(Shows().hidden, 1);
 
   // A later shake starts the next worker.
   Shake(6);
@@ -150,9 +150,9 @@ TEST_F(MagnifierWorkerTest, WorkerThatFindsShowMagnifierLowShowsAndHidesAtOnce) 
   StartMagnifier();
   EXPECT_EQ(m_starts.calls, 1);
   ASSERT_TRUE(PumpUntil([] { return MagnifierRunning.load() == 0; }));
-  PumpUntil([&] { return m_shows.hidden > 0; });
-  EXPECT_EQ(m_shows.shown, 1);
-  EXPECT_EQ(m_shows.hidden, 1);
+  PumpUntil([&] { return Shows().hidden > 0; });
+  EXPECT_EQ(Shows().shown, 1);
+  EXPECT_EQ(Shows().hidden, 1);
   EXPECT_FALSE(IsWindowVisible(OverlayWindow));
   EXPECT_EQ(overlay_test::g_cursorInfoCalls.load(), 0) << "no pass was made";
 }

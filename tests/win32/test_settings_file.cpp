@@ -20,12 +20,12 @@
 namespace {
 
 using settings_test::Fields;
-using settings_test::NonBlankLines;
-using settings_test::PathExists;
-using settings_test::ReadBytes;
-using settings_test::ReadRunValue;
-using settings_test::SetRunValue;
-using settings_test::WriteBytes;
+using test_support::FileExists;
+using test_support::NonBlankLines;
+using test_support::ReadFileBytes;
+using test_support::ReadRunValue;
+using test_support::SetRunValue;
+using test_support::WriteFileBytes;
 
 using SettingsFileTest = settings_test::ProgramFolderTest;
 
@@ -85,7 +85,7 @@ TEST_F(SettingsFileTest, PathsFollowTheReportedModulePath) {
 
 TEST_F(SettingsFileTest, ExistsForAFileOrADirectoryOfThatName) {
   EXPECT_FALSE(ConfigFileExists());
-  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), ""));
+  ASSERT_TRUE(WriteFileBytes(Ini(), "")) << Ini();
   EXPECT_TRUE(ConfigFileExists());
   ASSERT_TRUE(DeleteFileA(Ini().c_str()));
   ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr));
@@ -94,10 +94,10 @@ TEST_F(SettingsFileTest, ExistsForAFileOrADirectoryOfThatName) {
 
 TEST_F(SettingsFileTest, DefaultFileIsExactlyTheDefaultTextAndReplacesALongerFile) {
   WriteDefaultConfigFile();
-  EXPECT_EQ(ReadBytes(Ini()), DefaultConfigText());
-  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), std::string(2000, 'x')));
+  EXPECT_EQ(ReadFileBytes(Ini()), DefaultConfigText());
+  ASSERT_TRUE(WriteFileBytes(Ini(), std::string(2000, 'x'))) << Ini();
   WriteDefaultConfigFile();
-  EXPECT_EQ(ReadBytes(Ini()), DefaultConfigText());
+  EXPECT_EQ(ReadFileBytes(Ini()), DefaultConfigText());
 }
 
 TEST_F(SettingsFileTest, FirstLoadCreatesTheCommentedFileWithScreenDefaults) {
@@ -112,13 +112,13 @@ TEST_F(SettingsFileTest, FirstLoadCreatesTheCommentedFileWithScreenDefaults) {
   };
   for (const auto& [exe, ini] : places) {
     UseExe(exe);
-    ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, std::string("\"C:\\old\\Quillfinch.exe\"") + '\0'));
+    ASSERT_TRUE(SetRunValue(REG_SZ, std::string("\"C:\\old\\Quillfinch.exe\"") + '\0'));
     m_record = {7, 7, 7, 7};
 
     LoadSettings();
 
     EXPECT_EQ(Fields(m_record), Fields({0, 240, 108, 5})) << ini;
-    EXPECT_EQ(NonBlankLines(ReadBytes(ini)), DefaultLinesWith("0", "240", "108")) << ini;
+    EXPECT_EQ(NonBlankLines(ReadFileBytes(ini)), DefaultLinesWith("0", "240", "108")) << ini;
     EXPECT_FALSE(ReadRunValue().present) << "autostart 0 removes the registration";
     // Every handle on the file is closed again: an exclusive open succeeds.
     HANDLE file = CreateFileA(ini.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -161,8 +161,8 @@ TEST_F(SettingsFileTest, ValueTextsLoadWithoutRewritingTheFile) {
     for (const char* key : {kAutoStartKey, kXTriggerDistanceKey, kYTriggerDistanceKey}) {
       text += std::string(key) + "=" + (key == std::string(c.key) ? c.text : "0") + "\r\n";
     }
-    ASSERT_NO_FATAL_FAILURE(WriteBytes(ini, text));
-    ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, "stale"));
+    ASSERT_TRUE(WriteFileBytes(ini, text)) << ini;
+    ASSERT_TRUE(SetRunValue(REG_SZ, "stale"));
 
     LoadSettings();
 
@@ -172,7 +172,7 @@ TEST_F(SettingsFileTest, ValueTextsLoadWithoutRewritingTheFile) {
                                                                 : &expected.YTriggerDistance;
     if (c.expected != kDefault) *field = c.expected;
     EXPECT_EQ(Fields(m_record), Fields(expected)) << c.key << "=" << c.text;
-    EXPECT_EQ(ReadBytes(ini), text) << c.key << "=" << c.text;
+    EXPECT_EQ(ReadFileBytes(ini), text) << c.key << "=" << c.text;
     const auto run = ReadRunValue();
     if (expected.AutoStart == 1) {
       EXPECT_EQ(run.data, Quoted() + '\0') << "autostart 1 registers the quoted path";
@@ -204,13 +204,13 @@ TEST_F(SettingsFileTest, ForeignSectionsAndKeysAreIgnored) {
   int n = 0;
   for (const auto& c : cases) {
     const std::string ini = UseCaseFolder(++n);
-    ASSERT_NO_FATAL_FAILURE(WriteBytes(ini, c.text));
+    ASSERT_TRUE(WriteFileBytes(ini, c.text)) << ini;
     m_record = {3, 3, 3, 3};
 
     LoadSettings();
 
     EXPECT_EQ(Fields(m_record), Fields(c.expected)) << c.what;
-    EXPECT_EQ(ReadBytes(ini), c.text) << c.what << ": the file is not rewritten";
+    EXPECT_EQ(ReadFileBytes(ini), c.text) << c.what << ": the file is not rewritten";
     EXPECT_FALSE(ReadRunValue().present) << c.what;
   }
 }
@@ -249,7 +249,7 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
       "XTriggerDistance=abc\r\n"
       "[Last]\r\n"
       "k=v\r\n";
-  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), text));
+  ASSERT_TRUE(WriteFileBytes(Ini(), text)) << Ini();
   m_record = {2, 300, -4, 9};
 
   SaveSettings();
@@ -260,14 +260,14 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
       ";about autostart",    "AutoStart=2", "Extra=keep me", "XTriggerDistance=300",
       "YTriggerDistance=-4", "[Last]",      "k=v",
   };
-  EXPECT_EQ(NonBlankLines(ReadBytes(Ini())), expected);
+  EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), expected);
   EXPECT_EQ(Fields(m_record), Fields({2, 300, -4, 9}));
 }
 
 TEST_F(SettingsFileTest, SaveWithoutAFileWritesTheDefaultTextFirst) {
   m_record = {1, 55, 66, 5};
   SaveSettings();
-  EXPECT_EQ(NonBlankLines(ReadBytes(Ini())), DefaultLinesWith("1", "55", "66"));
+  EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), DefaultLinesWith("1", "55", "66"));
   EXPECT_FALSE(ReadRunValue().present) << "saving does not touch the registry";
 }
 
@@ -277,7 +277,7 @@ TEST_F(SettingsFileTest, UnusableFileLeavesTheValuesInMemory) {
   m_record = {3, 3, 3, 3};
   LoadSettings();
   EXPECT_EQ(Fields(m_record), Fields(Defaults()));
-  EXPECT_FALSE(PathExists(m_folder + "\\missing"));
+  EXPECT_FALSE(FileExists(m_folder + "\\missing"));
   m_record = {1, 2, 3, 4};
   SaveSettings();
   EXPECT_EQ(Fields(m_record), Fields({1, 2, 3, 4}));
@@ -285,14 +285,14 @@ TEST_F(SettingsFileTest, UnusableFileLeavesTheValuesInMemory) {
   // A file held open without sharing: reads give the defaults, writes are lost.
   UseExe(m_folder + "\\Quillfinch.exe");
   const std::string text = "[Setting]\r\nAutoStart=0\r\nXTriggerDistance=50\r\nYTriggerDistance=60\r\n";
-  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), text));
+  ASSERT_TRUE(WriteFileBytes(Ini(), text)) << Ini();
   HANDLE held = CreateFileA(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   LoadSettings();
   EXPECT_EQ(Fields(m_record), Fields(Defaults()));
   SaveSettings();
   CloseHandle(held);
-  EXPECT_EQ(ReadBytes(Ini()), text);
+  EXPECT_EQ(ReadFileBytes(Ini()), text);
 }
 
 TEST_F(SettingsFileTest, WithoutAModulePathTheFileIsIniInTheCurrentFolder) {
@@ -319,9 +319,9 @@ TEST_F(SettingsFileTest, WithoutAModulePathTheFileIsIniInTheCurrentFolder) {
   EXPECT_TRUE(existsNow);
   EXPECT_EQ(Fields(m_record), Fields(Defaults(2))) << "what was saved is what is read back";
   const std::string ini = m_folder + "\\ini";
-  EXPECT_EQ(NonBlankLines(ReadBytes(ini)),
+  EXPECT_EQ(NonBlankLines(ReadFileBytes(ini)),
             DefaultLinesWith("2", std::to_string(first.XTriggerDistance), std::to_string(first.YTriggerDistance)));
-  EXPECT_FALSE(PathExists(windowsIni)) << "nothing goes into the Windows folder";
+  EXPECT_FALSE(FileExists(windowsIni)) << "nothing goes into the Windows folder";
 }
 
 // --- what a save reports ---------------------------------------------------------
@@ -363,7 +363,7 @@ TEST_F(SettingsFileTest, SavesReportWhetherTheFileWasWrittenWhole) {
       // The load finds the file and writes nothing; the save is refused.
       {"the file held open without sharing",
        [&](const std::string& ini) {
-         ASSERT_NO_FATAL_FAILURE(WriteBytes(ini, text));
+         ASSERT_TRUE(WriteFileBytes(ini, text)) << ini;
          held = CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
          ASSERT_NE(held, INVALID_HANDLE_VALUE);
        },
@@ -402,14 +402,14 @@ TEST_F(SettingsFileTest, SavesReportWhetherTheFileWasWrittenWhole) {
     EXPECT_EQ(Fields(m_record), Fields({1, 300, 200, 5})) << "the values stay in memory";
     if (g_refusedKey) {
       // What could be written was: the keys before the refused one.
-      const std::string written = ReadBytes(ini);
+      const std::string written = ReadFileBytes(ini);
       EXPECT_TRUE(HasLineIn(written, "AutoStart=1")) << written;
       EXPECT_TRUE(HasLineIn(written, "XTriggerDistance=300")) << written;
     }
     if (held != INVALID_HANDLE_VALUE) {
       CloseHandle(held);
       held = INVALID_HANDLE_VALUE;
-      EXPECT_EQ(ReadBytes(ini), text) << "nothing half-written";
+      EXPECT_EQ(ReadFileBytes(ini), text) << "nothing half-written";
     }
   }
   g_writeFileBytes = -1;
@@ -422,10 +422,10 @@ TEST_F(SettingsFileTest, SavesReportWhetherTheFileWasWrittenWhole) {
 
 // --- an exe path the code page cannot spell, or one too long -------------------
 
-using settings_test::DeleteRunValue;
-using settings_test::Narrowed;
-using settings_test::Widened;
+using test_support::DeleteRunValue;
 using test_support::NamesTheSameFile;
+using test_support::Narrowed;
+using test_support::Widened;
 
 // An empty file at the end of a chain of folders made on the way.
 std::wstring MakeExeIn(const std::wstring& base, const std::vector<std::wstring>& folders) {
@@ -498,11 +498,11 @@ TEST_F(SettingsFileTest, AnExeTheAnsiPathCannotNameIsWorkedOnByItsShortPath) {
     const SaveFailures loaded = LoadSettings();
     EXPECT_FALSE(loaded.Any()) << SaveFailureMessage(loaded);
     EXPECT_TRUE(WidePathExists(BesideExe(exe, L"Quillfinch.ini"))) << "no INI beside the exe";
-    EXPECT_EQ(NonBlankLines(ReadBytes(ConfigFilePath())), DefaultLinesWith("0", "240", "108"));
+    EXPECT_EQ(NonBlankLines(ReadFileBytes(ConfigFilePath())), DefaultLinesWith("0", "240", "108"));
     EXPECT_TRUE(ConfigFileExists()) << "the next start would be a first run again";
 
     EXPECT_EQ(SyncAutoStart(true), AutoStartSync::Agrees);
-    const settings_test::RunValue run = ReadRunValue();
+    const test_support::RunValue run = ReadRunValue();
     EXPECT_EQ(run.data, "\"" + location.path + "\"" + '\0');
     EXPECT_TRUE(NamesTheSameFile(run.data.substr(1, run.data.size() - 3), exe)) << run.data;
   }
@@ -537,10 +537,10 @@ TEST_F(SettingsFileTest, WithoutAUsableShortFormTheSaveSaysWhyAndNoRunValueNames
   for (const bool valueBefore : {false, true}) {
     DeleteRunValue();
     if (valueBefore) {
-      ASSERT_NO_FATAL_FAILURE(SetRunValue(REG_SZ, stale));
+      ASSERT_TRUE(SetRunValue(REG_SZ, stale));
     }
     EXPECT_EQ(SyncAutoStart(true), AutoStartSync::ExeUnnamed) << valueBefore;
-    const settings_test::RunValue run = ReadRunValue();
+    const test_support::RunValue run = ReadRunValue();
     EXPECT_EQ(run.present, valueBefore) << run.data;
     if (valueBefore) {
       EXPECT_EQ(run.data, stale);

@@ -19,14 +19,17 @@
 #include "settings/settings_window.h"
 #include "tests/common/count_check.h"
 #include "tests/win32/child_windows.h"
+#include "tests/win32/modal_loop.h"
 #include "tests/win32/settings_test_support.h"
 
 namespace {
 
-using settings_test::ReadBytes;
-using settings_test::WriteBytes;
-
-constexpr const char* kStandInClass = "QuillfinchTestStandIn";
+using test_support::HasIniLine;
+using test_support::IniText;
+using test_support::ReadFileBytes;
+using test_support::SetRunValue;
+using test_support::ThreadWindows;
+using test_support::WriteFileBytes;
 
 HWND Control(SettingsControl id) { return GetDlgItem(SettingsWindow, static_cast<int>(id)); }
 
@@ -47,113 +50,25 @@ void PressKey(SettingsControl control, WPARAM key) {
   SendMessageA(Control(control), WM_KEYUP, key, 0xC0000001);
 }
 
-std::string IniText(int autoStart, int x, int y) {
-  return "[Setting]\r\nAutoStart=" + std::to_string(autoStart) + "\r\nXTriggerDistance=" + std::to_string(x) +
-         "\r\nYTriggerDistance=" + std::to_string(y) + "\r\n";
-}
-
-bool HasLine(const std::string& text, const std::string& line) {
-  const std::vector<std::string> lines = settings_test::NonBlankLines(text);
-  return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
-BOOL CALLBACK CollectWindow(HWND window, LPARAM lParam) {
-  reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(window);
-  return TRUE;
-}
-
-// The top-level windows of this thread, optionally of one class.
-std::vector<HWND> ThreadWindows(const char* className = nullptr) {
-  std::vector<HWND> all;
-  EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&all));
-  std::vector<HWND> out;
-  for (HWND window : all) {
-    char cls[64] = {};
-    GetClassNameA(window, cls, sizeof(cls));
-    if (!className || lstrcmpA(cls, className) == 0) out.push_back(window);
-  }
-  return out;
-}
-
-std::function<void()> g_body;
-
-void CALLBACK RunBody(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  std::function<void()> body;
-  body.swap(g_body);
-  if (body) body();
-  // A body stopped by a fatal failure has not closed the window: close it,
-  // so that the test can stop at once rather than at the watchdog.
-  if (::testing::Test::HasFatalFailure() && SettingsWindow) DestroyWindow(SettingsWindow);
-}
-
-void CALLBACK Watchdog(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  if (SettingsWindow) {
-    // Which window had the activation tells a lost key from a lost click.
-    char foreground[64] = {};
-    GetClassNameA(GetForegroundWindow(), foreground, sizeof(foreground));
-    ADD_FAILURE() << "the settings window was still open; closed by the watchdog (foreground: \"" << foreground
-                  << "\", active here: " << (GetActiveWindow() == SettingsWindow ? "the settings window" : "another")
-                  << ")";
-    DestroyWindow(SettingsWindow);
-  }
-}
-
-// A folder of its own for the INI, a local Settings record, stand-ins for
-// the program's hidden owner and overlay window.
-class SettingsWindowTest : public settings_test::ProgramFolderTest {
+// A folder of its own for the INI, a local Settings record, the stand-in
+// for the program's hidden owner and OverlayWindow (which keeps the run
+// going, as in the program).
+class SettingsWindowTest : public settings_test::ProgramWindowsTest {
  protected:
   void SetUp() override {
-    ProgramFolderTest::SetUp();
     m_record = SettingsRecord{0, 240, 108, 5};
-
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = kStandInClass;
-    RegisterClassExA(&wc);
-    m_owner = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
-                              nullptr);
-    m_overlay = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "overlay", WS_POPUP, 0, 0, 10, 10, m_owner, nullptr,
-                                wc.hInstance, nullptr);
-    m_savedOwner = HiddenOwnerWindow;
-    HiddenOwnerWindow = m_owner;
-    // The overlay keeps the run going, as in the program.
-    ProgramWindowOpened();
-  }
-
-  void TearDown() override {
-    if (SettingsWindow) DestroyWindow(SettingsWindow);
-    ProgramWindowClosed();
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    DestroyWindow(m_overlay);
-    DestroyWindow(m_owner);
-    HiddenOwnerWindow = m_savedOwner;
-    ProgramFolderTest::TearDown();
+    ProgramWindowsTest::SetUp();
   }
 
   // Opens the window and runs the body inside its modal loop once it shows;
   // returns after the window has gone. The body closes the window itself.
   // After a body that may stop at a fatal failure, the test stops too:
   // if (HasFatalFailure()) return;
-  void OpenAndRun(std::function<void()> body) {
-    g_body = std::move(body);
-    SetTimer(nullptr, 0, USER_TIMER_MINIMUM, RunBody);
-    const UINT_PTR watchdog = SetTimer(nullptr, 0, 60000, Watchdog);
-    OpenSettingsWindow();
-    KillTimer(nullptr, watchdog);
-    g_body = nullptr;
+  static void OpenAndRun(std::function<void()> body) {
+    test_support::RunInsideModalLoop(OpenSettingsWindow, std::move(body), test_support::kSettingsWindowLoop);
   }
 
   static void CloseWindow() { PostMessageA(SettingsWindow, WM_CLOSE, 0, 0); }
-
-  HWND m_owner = nullptr;
-  HWND m_overlay = nullptr;
-  HWND m_savedOwner = nullptr;
 };
 
 struct ControlCase {
@@ -391,8 +306,8 @@ TEST_F(SettingsWindowTest, ClosingOtherwiseThanOkTouchesNothing) {
       {"Alt+F4", [](HWND focus) { PostMessageA(focus, WM_SYSKEYDOWN, VK_F4, 0x20000001); }},
       {"WM_CLOSE", [](HWND) { PostMessageA(SettingsWindow, WM_CLOSE, 0, 0); }},
   };
-  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), IniText(0, 240, 108)));
-  const std::string iniBefore = ReadBytes(Ini());
+  ASSERT_TRUE(WriteFileBytes(Ini(), IniText(0, 240, 108))) << Ini();
+  const std::string iniBefore = ReadFileBytes(Ini());
   for (const CloseWay& way : ways) {
     SCOPED_TRACE(way.name);
     m_record = SettingsRecord{0, 240, 108, 5};
@@ -410,8 +325,8 @@ TEST_F(SettingsWindowTest, ClosingOtherwiseThanOkTouchesNothing) {
     EXPECT_EQ(m_record.AutoStart, 0);
     EXPECT_EQ(m_record.XTriggerDistance, 240);
     EXPECT_EQ(m_record.YTriggerDistance, 108);
-    EXPECT_EQ(ReadBytes(Ini()), iniBefore);
-    EXPECT_FALSE(settings_test::ReadRunValue().present);
+    EXPECT_EQ(ReadFileBytes(Ini()), iniBefore);
+    EXPECT_FALSE(test_support::ReadRunValue().present);
     // The next opening starts from Settings again.
     OpenAndRun([] {
       EXPECT_FALSE(IsChecked());
@@ -443,16 +358,16 @@ TEST_F(SettingsWindowTest, ASecondOpeningBringsTheOpenWindowForward) {
 }
 
 TEST_F(SettingsWindowTest, DisablesTheProgramsOtherWindowsWhileOpenAndGivesBackTheirState) {
-  HWND alreadyDisabled = CreateWindowExA(WS_EX_TOOLWINDOW, kStandInClass, "", WS_POPUP | WS_DISABLED, 0, 0, 10, 10,
-                                         m_owner, nullptr, GetModuleHandleA(nullptr), nullptr);
-  ASSERT_TRUE(IsWindowEnabled(m_overlay));
+  HWND alreadyDisabled = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP | WS_DISABLED, 0, 0, 10, 10,
+                                         HiddenOwnerWindow, nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_TRUE(IsWindowEnabled(OverlayWindow));
   OpenAndRun([&] {
-    EXPECT_FALSE(IsWindowEnabled(m_overlay));
+    EXPECT_FALSE(IsWindowEnabled(OverlayWindow));
     EXPECT_FALSE(IsWindowEnabled(alreadyDisabled));
     EXPECT_TRUE(IsWindowEnabled(SettingsWindow));
     CloseWindow();
   });
-  EXPECT_TRUE(IsWindowEnabled(m_overlay));
+  EXPECT_TRUE(IsWindowEnabled(OverlayWindow));
   EXPECT_FALSE(IsWindowEnabled(alreadyDisabled));
   DestroyWindow(alreadyDisabled);
 }
@@ -460,7 +375,7 @@ TEST_F(SettingsWindowTest, DisablesTheProgramsOtherWindowsWhileOpenAndGivesBackT
 TEST_F(SettingsWindowTest, AQuitMessageEndsTheLoopClosesTheWindowAndIsHandedOn) {
   OpenAndRun([] { PostQuitMessage(7); });
   EXPECT_EQ(SettingsWindow, nullptr);
-  EXPECT_TRUE(IsWindowEnabled(m_overlay));
+  EXPECT_TRUE(IsWindowEnabled(OverlayWindow));
   MSG msg{};
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 7u);
@@ -510,7 +425,7 @@ TEST_F(SettingsWindowTest, OpeningAndClosingManyTimesLeavesNothingBehind) {
 }
 
 TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
-  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), IniText(0, 240, 108)));
+  ASSERT_TRUE(WriteFileBytes(Ini(), IniText(0, 240, 108))) << Ini();
   OpenAndRun([] {
     Click(SettingsControl::选择框自动启动);
     PressKey(SettingsControl::滑块条触发x, VK_LEFT);
@@ -523,11 +438,11 @@ TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
   EXPECT_EQ(m_record.AutoStart, 1);
   EXPECT_EQ(m_record.XTriggerDistance, 239);
   EXPECT_EQ(m_record.YTriggerDistance, 113);
-  const std::string ini = ReadBytes(Ini());
-  EXPECT_TRUE(HasLine(ini, "AutoStart=1")) << ini;
-  EXPECT_TRUE(HasLine(ini, "XTriggerDistance=239")) << ini;
-  EXPECT_TRUE(HasLine(ini, "YTriggerDistance=113")) << ini;
-  const settings_test::RunValue run = settings_test::ReadRunValue();
+  const std::string ini = ReadFileBytes(Ini());
+  EXPECT_TRUE(HasIniLine(ini, "AutoStart=1")) << ini;
+  EXPECT_TRUE(HasIniLine(ini, "XTriggerDistance=239")) << ini;
+  EXPECT_TRUE(HasIniLine(ini, "YTriggerDistance=113")) << ini;
+  const test_support::RunValue run = test_support::ReadRunValue();
   ASSERT_TRUE(run.present);
   EXPECT_EQ(run.type, static_cast<DWORD>(REG_SZ));
   EXPECT_EQ(run.data, Quoted() + std::string(1, '\0'));
@@ -535,8 +450,8 @@ TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
 
 TEST_F(SettingsWindowTest, RestoreDefaultsRewritesFileRegistrationAndSettingsAndStaysOpen) {
   m_record = SettingsRecord{1, 300, 200, 5};
-  ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), "; kept? no: the file is made anew\r\n" + IniText(1, 300, 200)));
-  ASSERT_NO_FATAL_FAILURE(settings_test::SetRunValue(REG_SZ, Quoted() + std::string(1, '\0')));
+  ASSERT_TRUE(WriteFileBytes(Ini(), "; kept? no: the file is made anew\r\n" + IniText(1, 300, 200))) << Ini();
+  ASSERT_TRUE(SetRunValue(REG_SZ, Quoted() + std::string(1, '\0')));
   const int defaultX = GetSystemMetrics(SM_CXSCREEN) / 8;
   const int defaultY = GetSystemMetrics(SM_CYSCREEN) / 10;
   OpenAndRun([&] {
@@ -558,12 +473,12 @@ TEST_F(SettingsWindowTest, RestoreDefaultsRewritesFileRegistrationAndSettingsAnd
   EXPECT_EQ(m_record.XTriggerDistance, defaultX);
   EXPECT_EQ(m_record.YTriggerDistance, defaultY);
   EXPECT_EQ(m_record.Sensitivity, 5);
-  const std::string ini = ReadBytes(Ini());
+  const std::string ini = ReadFileBytes(Ini());
   EXPECT_EQ(ini.find("kept?"), std::string::npos) << ini;
-  EXPECT_TRUE(HasLine(ini, "AutoStart=0")) << ini;
-  EXPECT_TRUE(HasLine(ini, "XTriggerDistance=" + std::to_string(defaultX))) << ini;
-  EXPECT_TRUE(HasLine(ini, "YTriggerDistance=" + std::to_string(defaultY))) << ini;
-  EXPECT_FALSE(settings_test::ReadRunValue().present);
+  EXPECT_TRUE(HasIniLine(ini, "AutoStart=0")) << ini;
+  EXPECT_TRUE(HasIniLine(ini, "XTriggerDistance=" + std::to_string(defaultX))) << ini;
+  EXPECT_TRUE(HasIniLine(ini, "YTriggerDistance=" + std::to_string(defaultY))) << ini;
+  EXPECT_FALSE(test_support::ReadRunValue().present);
 }
 
 // --- a save that fails ------------------------------------------------------------
@@ -619,11 +534,11 @@ TEST_F(SettingsWindowTest, ASaveThatFailsIsToldOnceWhileTheValuesHold) {
   for (const FailedSaveCase& c : cases) {
     SCOPED_TRACE(c.what);
     platform::Api() = unrefused;
-    settings_test::DeleteRunValue();
+    test_support::DeleteRunValue();
     const std::string before = IniText(c.autoStartBefore, 240, 108);
-    ASSERT_NO_FATAL_FAILURE(WriteBytes(Ini(), before));
+    ASSERT_TRUE(WriteFileBytes(Ini(), before)) << Ini();
     if (c.autoStartBefore == 1) {
-      ASSERT_NO_FATAL_FAILURE(settings_test::SetRunValue(REG_SZ, Quoted() + std::string(1, '\0')));
+      ASSERT_TRUE(SetRunValue(REG_SZ, Quoted() + std::string(1, '\0')));
     }
     m_record = SettingsRecord{c.autoStartBefore, 240, 108, 5};
     HANDLE held = c.holdTheFile ? CreateFileA(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
@@ -665,13 +580,13 @@ TEST_F(SettingsWindowTest, ASaveThatFailsIsToldOnceWhileTheValuesHold) {
     } else {
       EXPECT_EQ(m_record.XTriggerDistance, GetSystemMetrics(SM_CXSCREEN) / 8);
     }
-    const std::string after = ReadBytes(Ini());
+    const std::string after = ReadFileBytes(Ini());
     if (c.autoStartLine) {
-      EXPECT_TRUE(HasLine(after, c.autoStartLine)) << after;
+      EXPECT_TRUE(HasIniLine(after, c.autoStartLine)) << after;
     } else {
       EXPECT_EQ(after, before) << "nothing half-written";
     }
-    EXPECT_EQ(settings_test::ReadRunValue().present, c.registeredAfter);
+    EXPECT_EQ(test_support::ReadRunValue().present, c.registeredAfter);
   }
 }
 

@@ -11,7 +11,6 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "app/lifecycle.h"
@@ -19,29 +18,14 @@
 #include "magnifier/shake_timer.h"
 #include "settings/settings.h"
 #include "tray/tray_icon.h"
-#include "tests/win32/tray_stand_in.h"
+#include "tests/common/soak_counts.h"
+#include "tests/common/tray_probe.h"
+#include "tests/win32/main_window_stand_in.h"
+#include "tests/win32/tray_support.h"
 
 namespace {
 
-int CountFromEnvironment(const char* name, int fallback) {
-  const char* text = std::getenv(name);
-  const int value = text ? std::atoi(text) : 0;
-  return value > 0 ? value : fallback;
-}
-
-// Waits for the condition while this thread's windows keep answering (the
-// worker shows and moves windows that this thread owns).
-template <typename Condition>
-bool PumpUntil(Condition condition, DWORD timeoutMs = 30000) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    if (condition()) return true;
-    if (GetTickCount() - start >= timeoutMs) return condition();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-}
+using test_support::CountFromEnvironment;
 
 DWORD ThreadsOfThisProcess() {
   DWORD threads = 0;
@@ -55,85 +39,29 @@ DWORD ThreadsOfThisProcess() {
   return threads;
 }
 
+using test_support::PumpUntil;
+using test_support::ShellHoldsIcon;
 using tray_test::IconAlive;
-
-bool IconShownFor(HWND owner) {
-  NOTIFYICONDATAA data{};
-  data.cbSize = NOTIFYICONDATAA_V1_SIZE;
-  data.hWnd = owner;
-  data.uID = kTrayIconId;
-  return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
-}
 
 void Report(const char* what, int cycles, const char* outcome) {
   std::printf("soak: %s: %d cycles, %s\n", what, cycles, outcome);
   std::fflush(stdout);
 }
 
-LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-// Stands in for OverlayWindow and its canvas: a colour-keyed tool window
-// with a child whose class brush is the key colour, as the program builds
-// them; the globals the program uses point at them while a test runs.
-class OverlayStandIn : public ::testing::Test {
+// The stand-in for the program's main windows, with trigger distances of 30.
+class OverlayStandIn : public test_support::MainWindowTest {
  protected:
   void SetUp() override {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = PlainProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = "SoakOverlayStandIn";
-    RegisterClassExA(&wc);
-    wc.lpszClassName = "SoakCanvasStandIn";
-    wc.hbrBackground = m_keyBrush;
-    RegisterClassExA(&wc);
-
-    m_savedOverlay = OverlayWindow;
-    m_savedCanvas = 画板1;
-    m_savedSettings = Settings;
-    OverlayWindow = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "SoakOverlayStandIn", "", WS_POPUP, 100, 100,
-                                    kOverlaySize, kOverlaySize, nullptr, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(OverlayWindow, nullptr);
-    SetWindowLongA(OverlayWindow, GWL_EXSTYLE, WS_EX_LAYERED);
-    SetLayeredWindowAttributes(OverlayWindow, kOverlayKeyColour, 255, LWA_COLORKEY);
-    画板1 = CreateWindowExA(0, "SoakCanvasStandIn", "", WS_CHILD | WS_VISIBLE, 0, 0, kOverlaySize, kOverlaySize,
-                            OverlayWindow, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(画板1, nullptr);
     m_settings = SettingsRecord{0, 30, 30, 5};
-    Settings = &m_settings;
+    MainWindowTest::SetUp();
   }
-
-  void TearDown() override {
-    ShowMagnifier.store(0);
-    PumpUntil([] { return MagnifierRunning.load() == 0; });
-    RemoveTrayIcon();
-    if (PreviousWindowProc) {
-      SetWindowLongPtrA(OverlayWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PreviousWindowProc));
-      PreviousWindowProc = nullptr;
-    }
-    DestroyWindow(OverlayWindow);
-    OverlayWindow = m_savedOverlay;
-    画板1 = m_savedCanvas;
-    Settings = m_savedSettings;
-    DeleteObject(m_keyBrush);
-  }
-
-  HBRUSH m_keyBrush = CreateSolidBrush(kOverlayKeyColour);
-  HWND m_savedOverlay = nullptr;
-  HWND m_savedCanvas = nullptr;
-  SettingsRecord* m_savedSettings = nullptr;
-  SettingsRecord m_settings{};
 };
 
 using TraySoak = OverlayStandIn;
 
 TEST_F(TraySoak, EveryTaskbarCreatedLeavesExactlyOneLiveIconHandle) {
   const int broadcasts = CountFromEnvironment("QF_SOAK_BROADCASTS", 50);
-  TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
-  PreviousWindowProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(OverlayWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(OverlayWindowProc)));
+  m_main.InstallOverlayProc();
   ShowTrayIcon();
   std::vector<HICON> handed;  // every handle the shell has been given
   handed.push_back(CurrentTrayIcon());
@@ -151,7 +79,7 @@ TEST_F(TraySoak, EveryTaskbarCreatedLeavesExactlyOneLiveIconHandle) {
         ASSERT_FALSE(IconAlive(earlier)) << "broadcast " << i << " kept an old icon alive";
       }
     }
-    ASSERT_TRUE(IconShownFor(OverlayWindow)) << "the shell lost the icon at broadcast " << i;
+    ASSERT_TRUE(ShellHoldsIcon(OverlayWindow)) << "the shell lost the icon at broadcast " << i;
     handed.push_back(current);
   }
 
@@ -159,7 +87,7 @@ TEST_F(TraySoak, EveryTaskbarCreatedLeavesExactlyOneLiveIconHandle) {
   RemoveTrayIcon();
   EXPECT_EQ(CurrentTrayIcon(), nullptr);
   EXPECT_FALSE(IconAlive(last));
-  EXPECT_FALSE(IconShownFor(OverlayWindow));
+  EXPECT_FALSE(ShellHoldsIcon(OverlayWindow));
   Report("tray icon re-added", broadcasts, "every icon handle let go was destroyed");
 }
 
@@ -167,7 +95,9 @@ using MagnifierSoak = OverlayStandIn;
 
 TEST_F(MagnifierSoak, EveryWorkerEndsAndHidesTheOverlay) {
   const int cycles = CountFromEnvironment("QF_SOAK_SHAKE_CYCLES", 10);
-  // Over a window of this process, so the worker draws a cursor it can use.
+  // Over the bare desktop, clear of the overlay's place: a window of another
+  // process, whose cursor the worker draws as the arrow. (With a window of
+  // this process beneath them, some strokes went uncounted under Wine.)
   const int x = 100 + kOverlaySize / 2;
   const int y = 100 + kOverlaySize / 2;
   ASSERT_TRUE(PumpUntil([] { return MagnifierRunning.load() == 0; }));

@@ -54,13 +54,13 @@ class StartupSavesTest : public ::testing::Test {
     char temp[MAX_PATH + 1] = {};
     GetTempPathA(MAX_PATH, temp);
     m_folder = std::string(temp) + "qf-startup-saves";
-    settings_test::RemoveTree(m_folder);
+    test_support::RemoveTree(m_folder);
     ASSERT_TRUE(CreateDirectoryA(m_folder.c_str(), nullptr));
-    settings_test::DeleteRunValue();
+    test_support::DeleteRunValue();
   }
   void TearDown() override {
-    settings_test::DeleteRunValue();
-    settings_test::RemoveTree(m_folder);
+    test_support::DeleteRunValue();
+    test_support::RemoveTree(m_folder);
   }
 
   std::string m_folder;
@@ -116,7 +116,7 @@ TEST_F(StartupSavesTest, WhatTheStartCouldNotSaveIsToldInOneBoxBeforeTheIcon) {
     const std::string ini = folder + "\\Quillfinch.ini";
     DeleteFileA(ini.c_str());
     if (c.ini) {
-      ASSERT_NO_FATAL_FAILURE(settings_test::WriteBytes(ini, c.ini));
+      ASSERT_TRUE(test_support::WriteFileBytes(ini, c.ini)) << ini;
     }
     const test_support::ChildProcess child("StartWithTheRunKeyRefused", {{kExeVariable, folder + "\\Quillfinch.exe"}});
     ASSERT_TRUE(child.Started());
@@ -155,7 +155,7 @@ TEST_F(StartupSavesTest, WhatTheStartCouldNotSaveIsToldInOneBoxBeforeTheIcon) {
     EXPECT_TRUE(WaitNotingBoxes(child, boxes, [&] { return test_support::ShellHoldsIcon(overlay); }))
         << "start-up did not reach the tray icon";
     EXPECT_EQ(boxes.size(), c.toldOf.empty() ? 0u : 1u) << "one box for the start, or none";
-    EXPECT_FALSE(settings_test::ReadRunValue().present) << "the refused Run key was written";
+    EXPECT_FALSE(test_support::ReadRunValue().present) << "the refused Run key was written";
 
     PostMessageA(overlay, WM_CLOSE, 0, 0);
     DWORD exitCode = 12345;

@@ -17,7 +17,8 @@
 #include "resources/tray_icon_image.h"
 #include "tray/tray_icon.h"
 #include "tests/common/tray_probe.h"
-#include "tests/win32/tray_stand_in.h"
+#include "tests/win32/main_window_stand_in.h"
+#include "tests/win32/tray_support.h"
 #include "tray/tray_menu.h"
 
 namespace {
@@ -71,7 +72,7 @@ IconShape ShapeOf(HICON icon) {
   return shape;
 }
 
-// --- a stand-in for OverlayWindow ------------------------------------------
+// --- OverlayWindow's own procedure --------------------------------------------
 
 constexpr UINT_PTR kMenuTimer = 77;
 constexpr UINT kEchoMessage = WM_APP + 5;
@@ -144,18 +145,22 @@ LRESULT CALLBACK StandInProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class TrayTest : public tray_test::StandInTest {
+// The stand-in for the program's main windows, with the procedure above as
+// OverlayWindow's own.
+class TrayTest : public test_support::MainWindowTest {
  protected:
-  TrayTest() : StandInTest("TrayTestStandIn", StandInProc) {}
+  TrayTest() : MainWindowTest(StandInProc) {}
   void SetUp() override {
-    StandInTest::SetUp();
+    MainWindowTest::SetUp();
     g_seen = MenuSeen{};
   }
+
+  void InstallOverlayProc() { m_main.InstallOverlayProc(); }
 
   std::vector<MSG> TakeQueuedMessages() {
     std::vector<MSG> out;
     MSG msg;
-    while (PeekMessageA(&msg, m_window, 0, 0, PM_REMOVE)) out.push_back(msg);
+    while (PeekMessageA(&msg, OverlayWindow, 0, 0, PM_REMOVE)) out.push_back(msg);
     return out;
   }
 };
@@ -163,12 +168,12 @@ class TrayTest : public tray_test::StandInTest {
 TEST_F(TrayTest, ShowTrayIconHandsTheShellThe88ByteRecordWithIconAndTip) {
   RecordShellCalls();
   ShowTrayIcon();
-  EXPECT_TRUE(ShellHoldsIcon(m_window));
+  EXPECT_TRUE(ShellHoldsIcon(OverlayWindow));
   ASSERT_EQ(g_shellCalls.size(), 1u);  // nothing to delete on the first showing
   const ShellCall& add = g_shellCalls[0];
   EXPECT_EQ(add.message, static_cast<DWORD>(NIM_ADD));
   EXPECT_EQ(add.data.cbSize, 88u);
-  EXPECT_EQ(add.data.hWnd, m_window);
+  EXPECT_EQ(add.data.hWnd, OverlayWindow);
   EXPECT_EQ(add.data.uID, 100u);
   EXPECT_EQ(add.data.uFlags, 7u);
   EXPECT_EQ(add.data.uCallbackMessage, 0x8064u);
@@ -193,7 +198,7 @@ TEST_F(TrayTest, EachShowLeavesExactlyOneLiveIconAndRemoveDestroysIt) {
     for (size_t j = 0; j + 1 < shown.size(); ++j) EXPECT_FALSE(IconAlive(shown[j])) << "round " << i << " icon " << j;
     EXPECT_TRUE(IconAlive(shown.back()));
     // The add after the delete took: the notification area holds the icon.
-    EXPECT_TRUE(ShellHoldsIcon(m_window)) << "round " << i;
+    EXPECT_TRUE(ShellHoldsIcon(OverlayWindow)) << "round " << i;
   }
   // Delete before add each time after the first, with the same identity.
   ASSERT_EQ(g_shellCalls.size(), 9u);
@@ -201,14 +206,14 @@ TEST_F(TrayTest, EachShowLeavesExactlyOneLiveIconAndRemoveDestroysIt) {
     EXPECT_EQ(g_shellCalls[i].message, static_cast<DWORD>(NIM_DELETE));
     EXPECT_EQ(g_shellCalls[i].data.uFlags, 0u);
     EXPECT_EQ(g_shellCalls[i].data.uID, 100u);
-    EXPECT_EQ(g_shellCalls[i].data.hWnd, m_window);
+    EXPECT_EQ(g_shellCalls[i].data.hWnd, OverlayWindow);
     EXPECT_EQ(g_shellCalls[i + 1].message, static_cast<DWORD>(NIM_ADD));
   }
 
   RemoveTrayIcon();
   EXPECT_FALSE(IconAlive(shown.back()));
   EXPECT_EQ(CurrentTrayIcon(), nullptr);
-  EXPECT_FALSE(ShellHoldsIcon(m_window));
+  EXPECT_FALSE(ShellHoldsIcon(OverlayWindow));
   ASSERT_EQ(g_shellCalls.size(), 10u);
   EXPECT_EQ(g_shellCalls.back().message, static_cast<DWORD>(NIM_DELETE));
   EXPECT_EQ(g_shellCalls.back().data.cbSize, 88u);
@@ -223,52 +228,52 @@ TEST_F(TrayTest, WithoutATaskbarTheIconWaitsForTaskbarCreated) {
   ShowTrayIcon();
   HICON first = CurrentTrayIcon();
   EXPECT_TRUE(IconAlive(first));  // kept, so the next removal destroys it
-  EXPECT_FALSE(ShellHoldsIcon(m_window));
+  EXPECT_FALSE(ShellHoldsIcon(OverlayWindow));
 
   InstallOverlayProc();
   g_taskbarMissing = false;
   g_shellCalls.clear();
-  SendMessageA(m_window, TaskbarCreatedMessage, 0, 0);
+  SendMessageA(OverlayWindow, TaskbarCreatedMessage, 0, 0);
   ASSERT_EQ(g_shellCalls.size(), 2u);
   EXPECT_EQ(g_shellCalls[0].message, static_cast<DWORD>(NIM_DELETE));
   EXPECT_EQ(g_shellCalls[1].message, static_cast<DWORD>(NIM_ADD));
   EXPECT_FALSE(IconAlive(first));
   EXPECT_TRUE(IconAlive(CurrentTrayIcon()));
   EXPECT_EQ(g_shellCalls[1].data.hIcon, CurrentTrayIcon());
-  EXPECT_TRUE(ShellHoldsIcon(m_window));
+  EXPECT_TRUE(ShellHoldsIcon(OverlayWindow));
 }
 
 TEST_F(TrayTest, ClosingRemovesTheIconWhileTheWindowStandsAndDestroyingFindsNothingLeft) {
   RecordShellCalls();
   ShowTrayIcon();
   HICON icon = CurrentTrayIcon();
-  ASSERT_TRUE(ShellHoldsIcon(m_window));
+  ASSERT_TRUE(ShellHoldsIcon(OverlayWindow));
   g_shellCalls.clear();
   OnOverlayCanClose();
-  EXPECT_TRUE(IsWindow(m_window));
+  EXPECT_TRUE(IsWindow(OverlayWindow));
   ASSERT_EQ(g_shellCalls.size(), 1u);
   EXPECT_EQ(g_shellCalls[0].message, static_cast<DWORD>(NIM_DELETE));
-  EXPECT_EQ(g_shellCalls[0].data.hWnd, m_window);
+  EXPECT_EQ(g_shellCalls[0].data.hWnd, OverlayWindow);
   EXPECT_EQ(g_shellCalls[0].data.uID, 100u);
-  EXPECT_FALSE(ShellHoldsIcon(m_window));
+  EXPECT_FALSE(ShellHoldsIcon(OverlayWindow));
   EXPECT_FALSE(IconAlive(icon));
   EXPECT_EQ(CurrentTrayIcon(), nullptr);
   // With the icon gone, destroying tells the shell nothing more.
   OnOverlayDestroying();
   EXPECT_EQ(g_shellCalls.size(), 1u) << "destroying sent the shell another call";
-  EXPECT_FALSE(ShellHoldsIcon(m_window));
+  EXPECT_FALSE(ShellHoldsIcon(OverlayWindow));
   EXPECT_EQ(CurrentTrayIcon(), nullptr);
 }
 
 TEST_F(TrayTest, OverlayWindowProcPassesEveryMessageOn) {
   InstallOverlayProc();
   g_seen.received.clear();
-  EXPECT_EQ(SendMessageA(m_window, kEchoMessage, 0, 0), 1234);
-  SendMessageA(m_window, TaskbarCreatedMessage, 0, 0);
+  EXPECT_EQ(SendMessageA(OverlayWindow, kEchoMessage, 0, 0), 1234);
+  SendMessageA(OverlayWindow, TaskbarCreatedMessage, 0, 0);
   ASSERT_EQ(g_seen.received.size(), 2u);
   EXPECT_EQ(g_seen.received[0], kEchoMessage);
   EXPECT_EQ(g_seen.received[1], TaskbarCreatedMessage);  // the taskbar message too
-  EXPECT_TRUE(ShellHoldsIcon(m_window));                 // and it added the icon
+  EXPECT_TRUE(ShellHoldsIcon(OverlayWindow));            // and it added the icon
 }
 
 TEST_F(TrayTest, OnlyTheRightButtonEventOpensTheMenu) {

@@ -13,15 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "app/lifecycle.h"
 #include "platform/win_api.h"
 #include "tests/common/tray_probe.h"
-#include "tests/win32/overlay_fixture.h"
-#include "tests/win32/tray_stand_in.h"
+#include "tests/win32/main_window_stand_in.h"
+#include "tests/win32/tray_support.h"
 #include "tray/tray_icon.h"
 
 namespace {
 
-using overlay_test::PumpUntil;
+using test_support::PumpUntil;
 using test_support::ShellHoldsIcon;
 
 // --- a shell that refuses the first adds ------------------------------------
@@ -54,23 +55,25 @@ int LiveIcons() {
   return alive;
 }
 
-class TrayReachTest : public tray_test::StandInTest {
+class TrayReachTest : public test_support::MainWindowTest {
  protected:
-  TrayReachTest() : StandInTest("TrayReachStandIn", DefWindowProcA) {}
   void SetUp() override {
-    StandInTest::SetUp();
+    MainWindowTest::SetUp();
     g_shell = ShellScript{};
     platform::Api().Shell_NotifyIconA = ScriptedShell;
   }
 
   // Whether a retry timer is set on the window. KillTimer is the only way to
   // ask, and it takes the timer away: for the end of a test.
-  bool RetryTimerSet() { return KillTimer(m_window, kTrayRetryTimer) != FALSE; }
+  bool RetryTimerSet() { return KillTimer(OverlayWindow, kTrayRetryTimer) != FALSE; }
+
+  void InstallOverlayProc() { m_main.InstallOverlayProc(); }
+  void UninstallOverlayProc() { m_main.UninstallOverlayProc(); }
 };
 
 TEST_F(TrayReachTest, AFirstAddThatSucceedsStartsNoTimer) {
   ShowTrayIcon();
-  EXPECT_TRUE(ShellHoldsIcon(m_window));
+  EXPECT_TRUE(ShellHoldsIcon(OverlayWindow));
   EXPECT_EQ(g_shell.adds, 1);
   EXPECT_FALSE(RetryTimerSet());
 }
@@ -92,14 +95,14 @@ TEST_F(TrayReachTest, TwoRefusedAddsAreTriedAgainOnTheTimerAndTheThirdMakesTheOn
   g_timersSet.clear();
   platform::Api().SetTimer = RecordSetTimer;
   ShowTrayIcon();
-  EXPECT_FALSE(ShellHoldsIcon(m_window));
+  EXPECT_FALSE(ShellHoldsIcon(OverlayWindow));
   // A timer of the overlay, every 4 s: set once, not again at each retry.
   ASSERT_EQ(g_timersSet.size(), 1u);
-  EXPECT_EQ(g_timersSet[0].window, m_window);
+  EXPECT_EQ(g_timersSet[0].window, OverlayWindow);
   EXPECT_EQ(g_timersSet[0].id, kTrayRetryTimer);
   EXPECT_EQ(g_timersSet[0].periodMs, 4000u);
   // The real timer of the window, through this thread's message loop.
-  ASSERT_TRUE(PumpUntil([&] { return ShellHoldsIcon(m_window); }, 60000)) << g_shell.adds << " adds, no icon";
+  ASSERT_TRUE(PumpUntil([&] { return ShellHoldsIcon(OverlayWindow); }, 60000)) << g_shell.adds << " adds, no icon";
 
   ASSERT_EQ(g_shell.addedIcons.size(), 3u);
   EXPECT_EQ(g_shell.addedIcons[2], CurrentTrayIcon()) << "the icon shown is not the third attempt's";
@@ -124,8 +127,8 @@ TEST_F(TrayReachTest, AShellThatAlwaysRefusesIsAskedThirtyTimesMoreThenLeftToTas
   EXPECT_TRUE(IconAlive(CurrentTrayIcon()));
   InstallOverlayProc();
   g_shell.refuseAdds = 0;
-  SendMessageA(m_window, TaskbarCreatedMessage, 0, 0);
-  EXPECT_TRUE(ShellHoldsIcon(m_window));
+  SendMessageA(OverlayWindow, TaskbarCreatedMessage, 0, 0);
+  EXPECT_TRUE(ShellHoldsIcon(OverlayWindow));
   EXPECT_EQ(LiveIcons(), 1);
 }
 
@@ -140,8 +143,8 @@ TEST_F(TrayReachTest, TaskbarCreatedDuringTheRetriesLeavesOneIcon) {
     g_shell.refuseAdds = refused;
     InstallOverlayProc();
     ShowTrayIcon();
-    SendMessageA(m_window, TaskbarCreatedMessage, 0, 0);
-    EXPECT_TRUE(PumpUntil([&] { return ShellHoldsIcon(m_window); }, 60000));
+    SendMessageA(OverlayWindow, TaskbarCreatedMessage, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return ShellHoldsIcon(OverlayWindow); }, 60000));
     EXPECT_EQ(LiveIcons(), 1);
     EXPECT_EQ(g_shell.addedIcons.back(), CurrentTrayIcon());
     const int adds = g_shell.adds;
@@ -160,7 +163,7 @@ TEST_F(TrayReachTest, RemovingTheIconEndsTheRetries) {
   g_shell.refuseAdds = 0;
   OnTrayRetryTimer();
   EXPECT_EQ(g_shell.adds, 1);
-  EXPECT_FALSE(ShellHoldsIcon(m_window));
+  EXPECT_FALSE(ShellHoldsIcon(OverlayWindow));
   EXPECT_EQ(CurrentTrayIcon(), nullptr);
   EXPECT_FALSE(RetryTimerSet());
 }
@@ -195,13 +198,13 @@ TEST_F(TrayReachTest, TaskbarCreatedIsLetThroughForTheOverlayAndAFailedFilterCha
     InstallOverlayProc();
     EXPECT_EQ(TaskbarCreatedMessage, RegisterWindowMessageA("TaskbarCreated"));
     ASSERT_EQ(g_filterCalls.size(), 1u);
-    EXPECT_EQ(g_filterCalls[0].window, m_window);
+    EXPECT_EQ(g_filterCalls[0].window, OverlayWindow);
     EXPECT_EQ(g_filterCalls[0].message, TaskbarCreatedMessage);
     EXPECT_EQ(g_filterCalls[0].action, static_cast<DWORD>(MSGFLT_ALLOW));
     EXPECT_EQ(g_filterCalls[0].extra, nullptr);
     // The broadcast still re-adds the icon.
-    SendMessageA(m_window, TaskbarCreatedMessage, 0, 0);
-    EXPECT_TRUE(ShellHoldsIcon(m_window));
+    SendMessageA(OverlayWindow, TaskbarCreatedMessage, 0, 0);
+    EXPECT_TRUE(ShellHoldsIcon(OverlayWindow));
     UninstallOverlayProc();
   }
 }

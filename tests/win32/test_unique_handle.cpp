@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/unique_handle.h"
-#include "tests/win32/tray_stand_in.h"
+#include "tests/win32/tray_support.h"
 
 namespace {
 

@@ -26,7 +26,7 @@ std::string Describe(HWND window) { return e2e::ClassNameOf(window) + " \"" + e2
 // settings window, a pop-up menu. Asked by class, so fit for every poll.
 std::vector<std::string> WindowsShown(DWORD pid) {
   std::vector<std::string> shown;
-  for (const char* kind : {"#32770", "QuillfinchSettings", "#32768"}) {
+  for (const char* kind : {"#32770", kSettingsWindowClass, "#32768"}) {
     for (HWND window : e2e::TopLevelWindowsOf(pid, kind)) {
       if (IsWindowVisible(window)) shown.push_back(Describe(window));
     }
@@ -161,8 +161,8 @@ TEST_P(BrokenIniStart, RunsOnTheDefaultsAndShowsNothing) {
   for (const std::string& window : AnyWindowsShown(program.Pid(), m_overlay)) m_shown.push_back(window);
   EXPECT_TRUE(m_shown.empty()) << "shown: " << m_shown.front();
   EXPECT_TRUE(program.Running());
-  std::string run;
-  EXPECT_FALSE(e2e::ReadRunValue(&run)) << "registered for autostart: " << run;
+  const e2e::RunValue run = e2e::ReadRunValue();
+  EXPECT_FALSE(run.present) << "registered for autostart: " << run.data;
 
   ASSERT_TRUE(PostMessageA(m_overlay, WM_CLOSE, 0, 0));
   DWORD code = 1234;
