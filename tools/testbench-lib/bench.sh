@@ -1,0 +1,237 @@
+# shellcheck shell=bash
+# One bench's life: its Xvfb, its Wine session (wineserver, desktop,
+# taskbar, keeper) and the record of both in <bench>/testbench.env.
+#
+# Sourced by tools/testbench and tools/wine-run, after they have set:
+#   here         the tools folder (desktop_keeper.c lies there)
+#   use_display  1: the bench runs on $DISPLAY, 0: on an Xvfb of its own
+# The functions work on the bench chosen with select_bench. restore_prefix
+# comes from prefixes.sh.
+
+boot_id=$(cat /proc/sys/kernel/random/boot_id)
+
+# The bench the functions below work on.
+select_bench() {
+  bench=$1
+  envfile=$bench/testbench.env
+  prefix=$bench/wineprefix
+}
+
+# The Wine environment of the bench's prefix, as export lines: the only
+# place it is written. wine_env takes it into this shell, write_env into
+# testbench.env for tools/wine-run, tools/run and the bench programs.
+# WINEDLLOVERRIDES: no Mono or Gecko installer dialogs.
+wine_environment() {
+  cat <<ENV
+export WINEPREFIX=$prefix
+export WINEARCH=win32
+export WINEDEBUG=-all
+export LC_ALL=zh_CN.UTF-8
+export LANG=zh_CN.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml="
+ENV
+}
+
+wine_env() {
+  eval "$(wine_environment)"
+}
+
+# The start time of a process (clock ticks after boot), empty when it is gone.
+start_time() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  # The name in parentheses may hold spaces; the fields after it do not.
+  stat=${stat##*) }
+  # shellcheck disable=SC2086
+  set -- $stat
+  echo "${20}"
+}
+
+# Whether pid is still the process that was recorded: same boot, same start
+# time, and a command line that names the program.
+is_recorded() {
+  local pid=$1 started=$2 program=$3 recorded_boot=$4
+  [ -n "$pid" ] && [ -n "$started" ] || return 1
+  [ "$recorded_boot" = "$boot_id" ] || return 1
+  [ "$(start_time "$pid")" = "$started" ] || return 1
+  tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "$program"
+}
+
+# Waits up to five seconds for a process to end; then ends it for good.
+wait_gone() {
+  local pid=$1
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null || true
+}
+
+write_env() {
+  {
+    echo "export DISPLAY=${DISPLAY:-}"
+    wine_environment
+    cat <<ENV
+QF_BOOT_ID=$boot_id
+QF_XVFB_PID=${xvfb_pid:-}
+QF_XVFB_START=${xvfb_start:-}
+QF_WINESERVER_PID=${server_pid:-}
+QF_WINESERVER_START=${server_start:-}
+ENV
+  } >"$envfile.new"
+  mv "$envfile.new" "$envfile"
+}
+
+read_env() {
+  xvfb_pid="" xvfb_start="" server_pid="" server_start="" QF_BOOT_ID=""
+  [ -f "$envfile" ] || return 1
+  # shellcheck disable=SC1090
+  . "$envfile"
+  xvfb_pid=${QF_XVFB_PID:-} xvfb_start=${QF_XVFB_START:-}
+  server_pid=${QF_WINESERVER_PID:-} server_start=${QF_WINESERVER_START:-}
+}
+
+# The wineserver serving this prefix: its working folder is named after the
+# prefix's device and inode.
+prefix_server_pid() {
+  local dev ino suffix pid
+  [ -d "$prefix" ] || return 0
+  read -r dev ino < <(stat -c '%d %i' "$prefix")
+  suffix=$(printf '/server-%x-%x' "$dev" "$ino")
+  for pid in $(pgrep '^wineserver' || true); do
+    case "$(readlink "/proc/$pid/cwd" 2>/dev/null)" in *"$suffix") echo "$pid"; return ;; esac
+  done
+}
+
+stop_session() {
+  if is_recorded "$server_pid" "$server_start" wineserver "$QF_BOOT_ID"; then
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    wait_gone "$server_pid"
+  fi
+  server_pid="" server_start=""
+}
+
+stop_bench() {
+  read_env || return 0
+  stop_session
+  if is_recorded "$xvfb_pid" "$xvfb_start" Xvfb "$QF_BOOT_ID"; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait_gone "$xvfb_pid"
+  fi
+  rm -f "$envfile"
+}
+
+keeper_exe() {
+  local keeper=$bench/desktop_keeper.exe
+  if [ ! -f "$keeper" ] || [ "$here/desktop_keeper.c" -nt "$keeper" ]; then
+    i686-w64-mingw32-gcc -O2 -mwindows -o "$keeper.new" "$here/desktop_keeper.c"
+    mv "$keeper.new" "$keeper"
+  fi
+  echo "$keeper"
+}
+
+# Where the pointer rests at the start of every session on a virtual display.
+pointer_start=(100 100)
+
+# A Wine session on $DISPLAY: the prefix as its template left it, a
+# persistent wineserver (started before anything else of Wine, so that
+# Wine's background services do not hold the caller's output open), a warm
+# start, the desktop with its taskbar, and the keeper.
+start_session() {
+  wine_env
+  restore_prefix
+  # The server's folder is named after the prefix folder, so that must exist first.
+  mkdir -p "$prefix"
+  wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
+  server_pid=""
+  for _ in $(seq 100); do
+    server_pid=$(prefix_server_pid)
+    [ -n "$server_pid" ] && break
+    sleep 0.05
+  done
+  server_start=$(start_time "${server_pid:-0}")
+  if [ -z "$server_pid" ] || [ -z "$server_start" ]; then
+    echo "testbench: the wineserver did not start" >&2
+    return 1
+  fi
+  write_env
+  if [ ! -f "$prefix/system.reg" ]; then
+    echo "testbench: creating the Wine prefix $prefix"
+    wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
+  fi
+  if ! grep -q '"Desktop"="shell"' "$prefix/user.reg" 2>/dev/null; then
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f </dev/null >/dev/null 2>&1 9>&-
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1920x1080 /f </dev/null >/dev/null 2>&1 9>&-
+  fi
+  wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+  local keeper
+  keeper=$(keeper_exe)
+  (wine "$keeper" </dev/null >/dev/null 2>&1 9>&- &)
+  if ! wine "$keeper" --wait </dev/null >/dev/null 2>&1 9>&-; then
+    echo "testbench: the Wine desktop's taskbar did not come up" >&2
+    return 1
+  fi
+  # Wine takes the pointer to be at the screen centre until the X pointer
+  # moves inside a new desktop, and a new Xvfb has it at the centre already,
+  # so it is moved for real: to the bare desktop, away from the centre where
+  # the program's windows open. A window that opens under the pointer sets
+  # its cursor at once, one beside it only once the pointer has been over it
+  # (what Wine then reports to GetCursorInfo differs): the bench starts as a
+  # user's desktop would, with the pointer wherever, and a test that wants it
+  # over a window moves it there.
+  if [ "$use_display" = 0 ]; then xdotool mousemove "${pointer_start[@]}" </dev/null >/dev/null 2>&1 || true; fi
+}
+
+start_xvfb() {
+  local numberfile=$bench/xvfb.display
+  rm -f "$numberfile"
+  # -displayfd: Xvfb takes a free display number itself and writes it once it
+  # accepts connections, so two benches never race for one.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numberfile" 9>&- </dev/null \
+    >"$bench/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  xvfb_start=$(start_time "$xvfb_pid")
+  local number=""
+  for _ in $(seq 200); do
+    number=$(tr -dc '0-9' <"$numberfile" 2>/dev/null || true)
+    [ -n "$number" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if [ -z "$number" ]; then
+    echo "testbench: Xvfb did not start (see $bench/xvfb.log)" >&2
+    return 1
+  fi
+  export DISPLAY=:$number
+}
+
+start_bench() {
+  mkdir -p "$bench"
+  stop_bench
+  xvfb_pid="" xvfb_start="" server_pid="" server_start=""
+  # Whatever fails from here on, or ends the start, stops what was started
+  # so far (write_env first records it).
+  trap 'write_env; stop_bench' ERR
+  trap 'write_env; stop_bench; exit 143' TERM
+  if [ "$use_display" = 1 ] && [ -n "${DISPLAY:-}" ]; then
+    :
+  else
+    use_display=0
+    start_xvfb
+  fi
+  write_env
+  start_session
+  write_env
+  trap - ERR TERM
+  echo "testbench: Wine desktop on DISPLAY=$DISPLAY, prefix $prefix"
+}
+
+# A fresh Wine session on the bench's display (tools/wine-run asks for one
+# before a test).
+refresh_bench() {
+  if ! read_env; then
+    echo "testbench: no bench runs in $bench" >&2
+    return 1
+  fi
+  [ -n "$xvfb_pid" ] || use_display=1
+  stop_session
+  start_session
+  write_env
+}
