@@ -105,6 +105,15 @@ stop_session() {
     WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
     wait_gone "$server_pid"
   fi
+  # A session interrupted while it started (Ctrl-C reaches tools/wine-run
+  # too) can leave a server that serves the prefix but was never recorded;
+  # it would hand the next session the registry of the last. It goes too.
+  local stray
+  stray=$(prefix_server_pid)
+  if [ -n "$stray" ]; then
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    wait_gone "$stray"
+  fi
   server_pid="" server_start=""
 }
 

@@ -66,10 +66,13 @@ start_benches() {
   echo "testbench: $what up in $((tenths / 10)).$((tenths % 10)) s (displays$displays)"
 }
 
+# Stops every bench of the run; a test still on one (a run interrupted, or
+# killed outright and now started again) is ended first, so that it cannot
+# start a session on a bench just stopped.
 stop_benches() {
   local dir
   for dir in "${benches[@]}"; do
-    (select_bench "$dir" && stop_bench) &
+    (select_bench "$dir" && end_claim && stop_bench) &
   done
   wait
 }
@@ -111,6 +114,16 @@ claim_bench() {
     sleep 0.2
   done
   exec 7>&-
+}
+
+# Ends the process that holds the bench's claim, if it still runs: when
+# ctest is told to end, the test processes it started go on by themselves.
+end_claim() {
+  local holder="" started=""
+  read -r holder started 2>/dev/null <"$bench/in-use" || true
+  [ -n "$holder" ] && [ "$(start_time "$holder")" = "$started" ] || return 0
+  kill -TERM "$holder" 2>/dev/null || true
+  wait_gone "$holder"
 }
 
 # Takes the tree's lock: waiting for it (run) or not at all (start, stop).
