@@ -20,10 +20,11 @@ select_bench() {
 # The Wine environment of the bench's prefix, as export lines: the only
 # place it is written. wine_env takes it into this shell, write_env into
 # testbench.env for tools/wine-run, tools/run and the bench programs.
-# WINEDLLOVERRIDES: no Mono or Gecko installer dialogs.
+# The prefix is quoted: a bench's folder may have spaces or any character
+# in its name. WINEDLLOVERRIDES: no Mono or Gecko installer dialogs.
 wine_environment() {
-  cat <<ENV
-export WINEPREFIX=$prefix
+  printf 'export WINEPREFIX=%q\n' "$prefix"
+  cat <<'ENV'
 export WINEARCH=win32
 export WINEDEBUG=-all
 export LC_ALL=zh_CN.UTF-8
@@ -66,7 +67,7 @@ wait_gone() {
 
 write_env() {
   {
-    echo "export DISPLAY=${DISPLAY:-}"
+    printf 'export DISPLAY=%q\n' "${DISPLAY:-}"
     wine_environment
     cat <<ENV
 QF_BOOT_ID=$boot_id
