@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 // Where the registration lives under HKEY_LOCAL_MACHINE: the Run key and,
 // after its last backslash, the value name.
@@ -16,9 +15,6 @@ enum class AutoStartSync : int32_t {
   NotRemoved,  // the value is still there
   ExeUnnamed,  // the exe's path cannot name the running file: no value was written with it
 };
-
-// The value's data: ExePath in double quotes, no arguments.
-std::string RegistrationText();
 
 // Makes HKLM\...\Run\Quillfinch agree with the setting: on writes the quoted
 // ExePath when it differs, off removes the value. Returns whether the

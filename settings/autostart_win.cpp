@@ -102,8 +102,6 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 }  // namespace
 
-std::string RegistrationText() { return Quoted(ExePath()); }
-
 AutoStartSync SyncAutoStart(bool on) {
   if (g_syncHeld) return AutoStartSync::Held;
   const SplitPath location = SplitAtLastBackslash(kRunLocation);
