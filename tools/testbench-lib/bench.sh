@@ -101,19 +101,16 @@ prefix_server_pid() {
   done
 }
 
+# Ends the prefix's wineserver: the recorded one, or else one that serves
+# the prefix without a record (a session interrupted while it started,
+# between the server's start and its record), which would hand the next
+# session the registry of the last. A prefix has one server at most.
 stop_session() {
-  if is_recorded "$server_pid" "$server_start" wineserver "$QF_BOOT_ID"; then
+  local pid=$server_pid
+  is_recorded "$server_pid" "$server_start" wineserver "$QF_BOOT_ID" || pid=$(prefix_server_pid)
+  if [ -n "$pid" ]; then
     WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-    wait_gone "$server_pid"
-  fi
-  # A session interrupted while it started (Ctrl-C reaches tools/wine-run
-  # too) can leave a server that serves the prefix but was never recorded;
-  # it would hand the next session the registry of the last. It goes too.
-  local stray
-  stray=$(prefix_server_pid)
-  if [ -n "$stray" ]; then
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-    wait_gone "$stray"
+    wait_gone "$pid"
   fi
   server_pid="" server_start=""
 }

@@ -8,7 +8,8 @@
 # bench to two tests; tools/wine-run runs the test on the bench ctest gave
 # it, and claims it for the test's process.
 #
-# Sourced after bench.sh and prefixes.sh; uses tree and lockfile.
+# Sourced after bench.sh and prefixes.sh; uses tree, lockfile and
+# resource_file (<build dir>/benches/resources.json).
 
 # Benches for this machine: two for every three cores that this process may
 # run on (nproc follows taskset), at least one, at most ten. A bench keeps
@@ -79,14 +80,14 @@ stop_benches() {
 
 # The resources that ctest hands out: one "bench" per bench of the run,
 # whose id is its folder's name under <build dir>/benches.
-write_spec() {
-  local spec=$tree/benches/resources.json i items=""
+write_resource_file() {
+  local i items=""
   for i in "${!benches[@]}"; do
     [ "$i" = 0 ] || items+=", "
     items+="{\"id\": \"$(basename "${benches[$i]}")\", \"slots\": 1}"
   done
-  printf '{\n  "version": {"major": 1, "minor": 0},\n  "local": [{"bench": [%s]}]\n}\n' "$items" >"$spec.new"
-  mv "$spec.new" "$spec"
+  printf '{\n  "version": {"major": 1, "minor": 0},\n  "local": [{"bench": [%s]}]\n}\n' "$items" >"$resource_file.new"
+  mv "$resource_file.new" "$resource_file"
 }
 
 # The bench is the process's while <bench>/in-use names it (its id and its
@@ -151,7 +152,7 @@ run_on_benches() {
   trap 'interrupted 130' INT
   trap 'interrupted 143' TERM
   start_benches
-  write_spec
+  write_resource_file
   # In the background, so that a signal reaches this script while the
   # command runs; stdin stays the command's own.
   "$@" 9>&- <&0 &
@@ -174,6 +175,6 @@ interrupted() {
 end_run() {
   local status=$?
   stop_benches
-  rm -f "$tree/benches/resources.json"
+  rm -f "$resource_file"
   exit "$status"
 }
