@@ -101,17 +101,21 @@ prefix_server_pid() {
   done
 }
 
-# Ends the prefix's wineserver: the recorded one, or else one that serves
-# the prefix without a record (a session interrupted while it started,
-# between the server's start and its record), which would hand the next
-# session the registry of the last. A prefix has one server at most.
+# Ends a wineserver of the bench's prefix and waits for it to go.
+end_server() {
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  wait_gone "$1"
+}
+
+# Ends the recorded wineserver, then any other still serving the prefix: a
+# session interrupted while it started (Ctrl-C reaches tools/wine-run too)
+# can leave one that was never recorded, or start one just after, and it
+# would hand the next session the registry of the last.
 stop_session() {
-  local pid=$server_pid
-  is_recorded "$server_pid" "$server_start" wineserver "$QF_BOOT_ID" || pid=$(prefix_server_pid)
-  if [ -n "$pid" ]; then
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-    wait_gone "$pid"
-  fi
+  local stray
+  if is_recorded "$server_pid" "$server_start" wineserver "$QF_BOOT_ID"; then end_server "$server_pid"; fi
+  stray=$(prefix_server_pid)
+  if [ -n "$stray" ]; then end_server "$stray"; fi
   server_pid="" server_start=""
 }
 

@@ -154,8 +154,11 @@ run_on_benches() {
   start_benches
   write_resource_file
   # In the background, so that a signal reaches this script while the
-  # command runs; stdin stays the command's own.
-  "$@" 9>&- <&0 &
+  # command runs; stdin stays the command's own. In a process group of its
+  # own, so that an interrupt ends the command and every test it started
+  # (ctest, told to end, leaves its tests running, and one of them could
+  # start a Wine session on a bench already stopped).
+  setsid "$@" 9>&- <&0 &
   child=$!
   status=0
   wait "$child" || status=$?
@@ -167,7 +170,8 @@ interrupted() {
   trap - INT TERM
   echo "testbench: interrupted; stopping the benches" >&2
   local pid
-  for pid in ${starting[@]+"${starting[@]}"} $child; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in ${starting[@]+"${starting[@]}"}; do kill -TERM "$pid" 2>/dev/null || true; done
+  [ -z "$child" ] || kill -TERM -- "-$child" 2>/dev/null || true
   for pid in ${starting[@]+"${starting[@]}"} $child; do wait "$pid" 2>/dev/null || true; done
   exit "$1"
 }
