@@ -3,12 +3,17 @@
 // time (a web page can leave such a file in a Downloads folder) never runs
 // in the program: the copy starts, shows its icon and its settings window
 // and ends as ever, and the planted DLL (planted_dll/refusing_dll.cpp, which
-// leaves a marker and refuses to load) left no marker.
+// leaves a marker and refuses to load) left no marker. And the comctl32 of
+// the settings window's sliders, asked for from the system folder, is still
+// version 6, which the manifest asks for.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <string>
+#include <vector>
 
 #include "tests/e2e/driver.h"
 #include "tests/e2e/settings_window_support.h"
@@ -93,5 +98,44 @@ TEST_P(PlantedDllE2E, NeverRunsAndTheProgramWorksAsEver) {
 
 INSTANTIATE_TEST_SUITE_P(BesideTheExe, PlantedDllE2E, ::testing::ValuesIn(kPlantedNames),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// The full paths of the modules named comctl32.dll that the process has
+// loaded.
+std::vector<std::string> LoadedComctl32(DWORD pid) {
+  std::vector<std::string> paths;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+  if (snapshot == INVALID_HANDLE_VALUE) return paths;
+  MODULEENTRY32 module{};
+  module.dwSize = sizeof(module);
+  for (BOOL more = Module32First(snapshot, &module); more; more = Module32Next(snapshot, &module)) {
+    if (lstrcmpiA(module.szModule, "comctl32.dll") == 0) paths.emplace_back(module.szExePath);
+  }
+  CloseHandle(snapshot);
+  return paths;
+}
+
+// Version 6 lives in the side-by-side store as the assembly that the
+// manifest names, in a folder named for it and its version; version 5 is the
+// system folder's comctl32.dll. (Under Wine both are one file whose version
+// record says 5.81, so only the place tells them apart.)
+bool InVersion6Assembly(std::string path) {
+  CharLowerBuffA(&path[0], static_cast<DWORD>(path.size()));
+  return path.find("\\winsxs\\x86_microsoft.windows.common-controls_6595b64144ccf1df_6.0.") != std::string::npos;
+}
+
+TEST(DllSearchE2E, TheSlidersComeFromVersion6OfTheCommonControls) {
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
+  // A first start opens the settings window at once.
+  ASSERT_TRUE(program.Start());
+  HWND settings = e2e::WaitForSettingsWindow(program);
+  ASSERT_NE(settings, nullptr);
+  ASSERT_EQ(e2e::VisibleSliders(settings).size(), 2u);
+
+  const std::vector<std::string> loaded = LoadedComctl32(program.Pid());
+  std::string seen;
+  for (const std::string& path : loaded) seen += "\n  " + path;
+  EXPECT_TRUE(loaded.size() == 1 && InVersion6Assembly(loaded.front())) << "comctl32 loaded from:" << seen;
+  EXPECT_TRUE(e2e::CloseByCloseButton(settings));
+}
 
 }  // namespace
