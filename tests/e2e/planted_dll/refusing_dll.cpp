@@ -7,7 +7,8 @@
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;
-  char marker[MAX_PATH + 8] = {};
+  // Not zero-filled: that would call memset, which no runtime here gives.
+  char marker[MAX_PATH + 8];
   const DWORD length = GetModuleFileNameA(self, marker, MAX_PATH);
   if (length > 0 && length < MAX_PATH) {
     lstrcatA(marker, ".ran");
