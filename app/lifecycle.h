@@ -44,6 +44,13 @@ void ProgramWindowOpened();
 void ProgramWindowClosed();
 int ProgramWindowCount();
 
+// The first thing the process does: every DLL loaded from now on, by the
+// program or by the system on its behalf, comes from the system folder, so
+// that a DLL left beside the exe (a downloaded exe's folder is often one a
+// web page can write to) or in the current folder never runs here. Where the
+// system lacks SetDefaultDllDirectories, only the current folder goes.
+void KeepDllSearchInSystemFolder();
+
 // Program start on the UI thread: owner window, settings record, exit steps,
 // OverlayWindow (whose start-up sequence runs inside), the message loop.
 // Returns the exit code of the run.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/win_api.h"
 #include "platform/window_class.h"
 #include "settings/settings.h"
 
@@ -37,6 +38,19 @@ void CreateHiddenOwnerWindow(HINSTANCE instance) {
 }
 
 }  // namespace
+
+void KeepDllSearchInSystemFolder() {
+  // Looked up rather than imported: Windows 7 and Vista have it only with an
+  // update, and an exe that imported it would not start without that.
+  using SetDefaultDllDirectoriesFunction = decltype(&::SetDefaultDllDirectories);
+  const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void*>(
+      platform::Api().GetProcAddress(GetModuleHandleA("kernel32.dll"), "SetDefaultDllDirectories")));
+  if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
+  // An empty DLL directory takes the current folder out of the search; the
+  // exe's folder stays in it there, as nothing short of the call above can
+  // take it out.
+  platform::Api().SetDllDirectoryA("");
+}
 
 void AddExitStep(ExitStep step) { g_exitSteps.push_back(step); }
 

@@ -11,6 +11,8 @@ static_assert(sizeof("设置") == 5, "narrow string literals must be stored as G
 #endif
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // Before anything can load a DLL by its name.
+  KeepDllSearchInSystemFolder();
   const int exitCode = RunProgram(instance);
   ExitProcess(static_cast<UINT>(exitCode));
 }

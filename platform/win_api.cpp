@@ -10,7 +10,7 @@ const WinApi kReal = {
     ::RegOpenKeyExA,      ::RegQueryValueExA,  ::RegCreateKeyA,   ::RegSetValueExA,
     ::RegDeleteValueA,    ::RegDeleteKeyA,     ::OpenEventA,      ::CreateEventA,
     ::Shell_NotifyIconA,  ::GetIconInfo,       ::CreateWindowExA, ::ChangeWindowMessageFilterEx,
-    ::SetTimer,
+    ::SetTimer,           ::SetDllDirectoryA,  ::GetProcAddress,
 };
 
 WinApi g_api = kReal;

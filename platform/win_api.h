@@ -39,6 +39,11 @@ struct WinApi {
   // Not for a fault: the period of a timer cannot be read back, so a test
   // that pins it records the call.
   decltype(&::SetTimer) SetTimer;
+  // What the program does on a system without SetDefaultDllDirectories,
+  // which Wine does not show, and such a kernel32 (Windows 7 without its
+  // update) that answers no such function.
+  decltype(&::SetDllDirectoryA) SetDllDirectoryA;
+  decltype(&::GetProcAddress) GetProcAddress;
 };
 
 // The table in force; starts out with the real functions.

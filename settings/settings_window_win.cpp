@@ -231,12 +231,17 @@ LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM wParam, LP
 // The common controls come with the first settings window, not with the
 // program: loading comctl32 registers every common control class at once,
 // which made a start cost a tenth more than a bare tray program's, and only
-// this window has any. Through the manifest's activation context the name
-// loads version 6, as the import did; the library stays for the rest of
-// the run, as an imported one would.
+// this window has any. comctl32 is no known DLL, so it is asked for from the
+// system folder alone, never beside the exe; the manifest's activation
+// context still sends the name to version 6, as the import did. A system
+// without the search flags (Windows 7 without its update) refuses them as
+// an invalid parameter; there the activation context, asked before any
+// folder, finds version 6 for the name alone. The library stays for the
+// rest of the run, as an imported one would.
 void RegisterSliderClass() {
   using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-  HMODULE library = LoadLibraryA("comctl32.dll");
+  HMODULE library = LoadLibraryExA("comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!library && GetLastError() == ERROR_INVALID_PARAMETER) library = LoadLibraryA("comctl32.dll");
   const auto init =
       library ? reinterpret_cast<InitFunction>(reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")))
               : nullptr;
