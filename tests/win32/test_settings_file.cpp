@@ -21,6 +21,8 @@ namespace {
 
 using settings_test::Fields;
 using test_support::FileExists;
+using test_support::HandEditedIni;
+using test_support::HandEditedLinesAfterASave;
 using test_support::IniText;
 using test_support::NonBlankLines;
 using test_support::ReadFileBytes;
@@ -448,25 +450,6 @@ TEST_F(SettingsFileTest, SavesReportWhetherTheFileWasWrittenWhole) {
 
 // --- a save replaces the file whole or not at all ------------------------------
 
-// A file edited by hand, over 4 KiB: a comment and a section of the user's
-// own first, LF line ends, the program's section last. Wine's writer turns
-// its LF into CR LF, so a save makes it grow.
-std::string HandEditedIni() {
-  std::string text = "; my own notes, keep them\n[Mine]\n";
-  for (int i = 0; text.size() < 4000; ++i) text += "note" + std::to_string(i) + "=something worth keeping\n";
-  return text + "[Setting]\nAutoStart=0\nYTriggerDistance=108\nXTriggerDistance=99\n";
-}
-
-// Its lines after a save of {1, 150, 108}.
-std::vector<std::string> HandEditedLinesAfterTheSave(const std::string& before) {
-  std::vector<std::string> lines = NonBlankLines(before);
-  for (auto& line : lines) {
-    if (line == "AutoStart=0") line = "AutoStart=1";
-    if (line == "XTriggerDistance=99") line = "XTriggerDistance=150";
-  }
-  return lines;
-}
-
 enum class DiskFault {
   None,
   CutReportedDone,   // what the profile writer reports done was cut, as Wine's on a full volume
@@ -573,19 +556,19 @@ struct WholeFileCase {
 
 TEST_F(WholeFileTest, ASaveThatCannotBeMadeWholeLeavesTheFileByteForByte) {
   const std::string before = HandEditedIni();
-  ASSERT_GT(before.size(), 4000u);
+  ASSERT_GT(before.size(), 8000u);
   // clang-format off
   const WholeFileCase cases[] = {
       // As Wine leaves a file it rewrote on a full volume: cut where the disk
       // ran out, the write reported done, the error left behind.
-      {"cut at 4096 bytes", {DiskFault::CutReportedDone, 3, 4096}, ERROR_DISK_FULL, true},
+      {"cut at 8192 bytes", {DiskFault::CutReportedDone, 3, 8192}, ERROR_DISK_FULL, true},
       {"emptied", {DiskFault::CutReportedDone, 1, 0}, ERROR_DISK_FULL, true},
       // The new value cut to its first digit: "XTriggerDistance=1".
       {"cut inside the new value", {DiskFault::CutReportedDone, 3, 0, 4}, ERROR_DISK_FULL, true},
       {"cut among the user's notes", {DiskFault::CutReportedDone, 2, 2000}, ERROR_DISK_FULL, true},
       // No error to go by: the volume's free space tells whether it was full.
-      {"cut without a word on a full volume", {DiskFault::CutWithoutAWord, 3, 4096, 0, true}, ERROR_DISK_FULL, true},
-      {"cut without a word, the volume with room", {DiskFault::CutWithoutAWord, 3, 4096}, 0, false},
+      {"cut without a word on a full volume", {DiskFault::CutWithoutAWord, 3, 8192, 0, true}, ERROR_DISK_FULL, true},
+      {"cut without a word, the volume with room", {DiskFault::CutWithoutAWord, 3, 8192}, 0, false},
       {"no room for the copy", {DiskFault::CopyTakesNothing}, ERROR_DISK_FULL, true},
       {"the last key refused", {DiskFault::KeyRefused}, ERROR_LOCK_VIOLATION, false},
       {"the copy not put on the disk", {DiskFault::FlushRefused}, ERROR_WRITE_FAULT, false},
@@ -614,7 +597,7 @@ TEST_F(WholeFileTest, ASaveThatCannotBeMadeWholeLeavesTheFileByteForByte) {
   ASSERT_TRUE(WriteFileBytes(Ini(), before)) << Ini();
   const SaveFailures failures = SaveSettings();
   EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
-  EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), HandEditedLinesAfterTheSave(before));
+  EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), HandEditedLinesAfterASave(1, 150));
   EXPECT_FALSE(FileExists(Copy()));
 }
 
