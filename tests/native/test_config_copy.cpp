@@ -109,6 +109,8 @@ TEST(CopyHoldsTheSave, AllowsWhatTheProfileFunctionsChangeAndNothingLost) {
       // A GBK trail byte 0x5D is no "]".
       {"a section name with a trail byte ]", "[\x81\x5D]\r\nk=v\r\n[Setting]\r\n",
        "[\x81\x5D]\r\nk=v\r\n[Setting]\r\nAutoStart=1\r\nXTriggerDistance=150\r\nYTriggerDistance=108\r\n", true},
+      {"a trail byte ] that closes no section", "[Setting]\r\n[Other\x81]\r\nAutoStart=0\r\n",
+       "[Setting]\r\n[Other\x81]\r\nAutoStart=1\r\nXTriggerDistance=150\r\nYTriggerDistance=108\r\n", true},
       {"a value changed elsewhere", "[Mine]\r\nk=v\r\n[Setting]\r\n",
        "[Mine]\r\nk=w\r\n[Setting]\r\nAutoStart=1\r\nXTriggerDistance=150\r\nYTriggerDistance=108\r\n", false},
   };
