@@ -111,6 +111,20 @@ bool FillVolume(const std::string& path) {
   return full;
 }
 
+bool ShortenFile(const std::string& path, DWORD bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool shortened = GetFileSizeEx(file, &size) && size.QuadPart >= bytes;
+  if (shortened) {
+    LARGE_INTEGER end{};
+    end.QuadPart = size.QuadPart - bytes;
+    shortened = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  }
+  CloseHandle(file);
+  return shortened;
+}
+
 VolumeWriter::VolumeWriter(const std::string& path)
     : m_file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                          nullptr)) {

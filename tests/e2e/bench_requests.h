@@ -51,6 +51,9 @@ ULONGLONG FreeBytes(const std::string& folder);
 // something else than a full disk stopped it.
 bool FillVolume(const std::string& file);
 
+// Takes the bytes off the end of the file, which frees them on its volume.
+bool ShortenFile(const std::string& file, DWORD bytes);
+
 // Another program's writes to the volume, on a thread of its own, from
 // construction to destruction: it takes whatever room comes free at once.
 class VolumeWriter {

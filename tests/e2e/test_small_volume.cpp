@@ -4,7 +4,8 @@
 // last byte, 确定 with a moved slider, also while another program goes on
 // writing to the volume. A box says that the disk is full, the INI stays
 // byte for byte what it was, and once there is room again the next start
-// runs on the file's values. A first start on a full volume leaves no
+// runs on the file's values; so too where there is room for a copy of the
+// file but not for what the profile writer makes of it. A first start on a full volume leaves no
 // half-written INI for the next start to take for the user's.
 #include <gtest/gtest.h>
 
@@ -31,11 +32,21 @@ const std::string kCodeOfAFullDisk = "（Windows 错误代码 112）";
 struct VolumeCase {
   const char* name;
   bool anotherWriter;  // another program writes to the volume during 确定
+  DWORD roomLeft;      // bytes left free before 确定
 };
 
 void PrintTo(const VolumeCase& c, std::ostream* out) { *out << c.name; }
 
-const VolumeCase kVolumeCases[] = {{"Full", false}, {"FullWhileAnotherProgramWrites", true}};
+// Room for a copy of the file as it is, but not for the CR LF that Wine's
+// profile writer gives each of its lines: the writer truncates the copy,
+// writes what fits and reports success.
+constexpr DWORD kRoomForTheCopyAlone = 8192;
+
+const VolumeCase kVolumeCases[] = {
+    {"Full", false, 0},
+    {"FullWhileAnotherProgramWrites", true, 0},
+    {"RoomForTheFileNotForItsGrowth", false, kRoomForTheCopyAlone},
+};
 
 // A copy of the program in a folder that is a small volume of its own.
 class SmallVolumeTest : public ::testing::Test {
@@ -59,9 +70,12 @@ class SmallVolumeTest : public ::testing::Test {
   std::string Filler() const { return m_program->Folder() + "\\filler"; }
   std::string Copy() const { return m_program->Folder() + "\\Quillfinch.in~"; }
 
-  void FillTheVolume() const {
+  void FillTheVolume(DWORD roomLeft = 0) const {
     ASSERT_TRUE(e2e::FillVolume(Filler()));
     ASSERT_EQ(e2e::FreeBytes(m_program->Folder()), 0u) << "the volume is not full";
+    if (roomLeft == 0) return;
+    ASSERT_TRUE(e2e::ShortenFile(Filler(), roomLeft));
+    ASSERT_EQ(e2e::FreeBytes(m_program->Folder()), roomLeft);
   }
 
   // Starts the copy on the INI as it stands and waits for its icon.
@@ -82,7 +96,8 @@ TEST_P(FullVolumeE2E, OkOnAFullVolumeSaysTheDiskIsFullAndLeavesTheIniByteForByte
   const std::string before = test_support::HandEditedIni();
   HWND overlay = soak::StartAndWaitUntilRunning(*m_program, before);
   ASSERT_NE(overlay, nullptr);
-  ASSERT_NO_FATAL_FAILURE(FillTheVolume());
+  ASSERT_NO_FATAL_FAILURE(FillTheVolume(GetParam().roomLeft));
+  ASSERT_GT(before.size(), GetParam().roomLeft / 2) << "the file must not fit twice";
 
   HWND settings = e2e::OpenSettingsByCommand(*m_program, overlay);
   ASSERT_NE(settings, nullptr);
