@@ -180,11 +180,13 @@ serve_requests() {
   local test_pid=$1 test_start=$2 folder=$bench/requests notify_fd
   # A failing step answers "failed"; it must not end the server.
   set +e
-  watch_pid="" count_pid=""
+  watch_pid="" count_pid="" notify_pid=""
   echo "$BASHPID $(start_time "$BASHPID")" >"$bench/requests.pid"
-  trap 'end_watch; release_volumes; exit 0' TERM INT
+  # Told to end (a stop of the bench, the next test's server): nothing it
+  # started may stay.
+  trap 'kill "$notify_pid" 2>/dev/null; end_watch; release_volumes; exit 0' TERM INT
   exec {notify_fd}< <(exec inotifywait -m -q -e moved_to --format '%f' "$folder" 2>/dev/null </dev/null)
-  local notify_pid=$!
+  notify_pid=$!
   while [ "$(start_time "$test_pid")" = "$test_start" ]; do
     if [ -f "$folder/request" ]; then
       answer_request "$folder"
