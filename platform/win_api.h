@@ -4,7 +4,9 @@
 // shell that is up but does not answer yet, a message filter that Wine does
 // not keep, a registry value that reports an absurd size, a disk that fills
 // up or a profile write refused halfway, a module path in a folder the code
-// page cannot spell, a volume without short names). The
+// page cannot spell, a volume without short names, a code page that maps a
+// character to a look-alike, a flush or a rename that the disk refuses, a
+// volume that reports no free space). The
 // program calls them through Api(); the Win32 tests replace an entry to make
 // it fail and put it back with ScopedApiOverride. Everything else is called
 // directly.
@@ -22,8 +24,12 @@ struct WinApi {
   decltype(&::GetModuleFileNameA) GetModuleFileNameA;
   decltype(&::GetModuleFileNameW) GetModuleFileNameW;
   decltype(&::GetShortPathNameW) GetShortPathNameW;
+  decltype(&::WideCharToMultiByte) WideCharToMultiByte;
   decltype(&::WriteFile) WriteFile;
   decltype(&::WritePrivateProfileStringA) WritePrivateProfileStringA;
+  decltype(&::FlushFileBuffers) FlushFileBuffers;
+  decltype(&::MoveFileExA) MoveFileExA;
+  decltype(&::GetDiskFreeSpaceExA) GetDiskFreeSpaceExA;
   decltype(&::RegOpenKeyExA) RegOpenKeyExA;
   decltype(&::RegQueryValueExA) RegQueryValueExA;
   decltype(&::RegCreateKeyA) RegCreateKeyA;

@@ -1,6 +1,8 @@
 // The failures of an action and the message that tells them.
 #include "settings/save_failures.h"
 
+#include <string>
+
 #include "settings/gbk_text.h"
 
 namespace {
@@ -33,11 +35,19 @@ void AppendConfigFile(std::string& text, const SaveFailures& f) {
     if (f.autoStart == AutoStartSync::ExeUnnamed) text += "，也无法设置开机自动启动";
     text += "。";
     text += kMoveToPlainFolder;
-    return;
+  } else if (f.diskFull) {
+    text += "磁盘已满：这个文件所在的磁盘没有足够的空间写入设置。请在这个磁盘上腾出一些空间后再保存设置。";
+  } else {
+    text +=
+        "可能是这个文件夹不允许写入，或者这个文件正被别的程序使用，或者已有同名的文件夹。"
+        "请把本程序放到一个您可以写入的文件夹中再运行。";
   }
-  text +=
-      "可能是这个文件夹不允许写入，或者这个文件正被别的程序使用，或者已有同名的文件夹。"
-      "请把本程序放到一个您可以写入的文件夹中再运行。";
+  // For whoever has to find out more: the code Windows gave for the failure.
+  if (f.errorCode != 0) {
+    text += "\r\n（Windows 错误代码 ";
+    text += std::to_string(f.errorCode);
+    text += "）";
+  }
 }
 
 void AppendAutoStart(std::string& text, const SaveFailures& f) {
@@ -74,9 +84,12 @@ void StartParagraph(std::string& text) {
 bool SaveFailures::Any() const { return configFile || IsFailure(autoStart); }
 
 void SaveFailures::Add(const SaveFailures& later) {
+  // The first failure of the file is the one told, with its cause.
   if (later.configFile && !configFile) {
     configFile = true;
     configFilePath = later.configFilePath;
+    diskFull = later.diskFull;
+    errorCode = later.errorCode;
   }
   // A step that did not touch the registry says Agrees and changes nothing.
   if (IsFailure(later.autoStart) || (later.autoStart == AutoStartSync::Held && !IsFailure(autoStart))) {
@@ -85,11 +98,13 @@ void SaveFailures::Add(const SaveFailures& later) {
   exeUnnamed = exeUnnamed || later.exeUnnamed;
 }
 
-SaveFailures ConfigFileFailure(const std::string& path, bool exeUnnamed) {
+SaveFailures ConfigFileFailure(const std::string& path, bool exeUnnamed, uint32_t errorCode, bool diskFull) {
   SaveFailures failures;
   failures.configFile = true;
   failures.configFilePath = path;
   failures.exeUnnamed = exeUnnamed;
+  failures.errorCode = errorCode;
+  failures.diskFull = diskFull;
   return failures;
 }
 

@@ -3,6 +3,7 @@
 // not saved, where, and what to do about it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "settings/autostart.h"
@@ -10,6 +11,8 @@
 struct SaveFailures {
   bool configFile = false;     // the configuration file was not written whole
   std::string configFilePath;  // where it should have been
+  bool diskFull = false;       // its volume had no room for it
+  uint32_t errorCode = 0;      // the Win32 error of the step that failed; 0 when none was given
   AutoStartSync autoStart = AutoStartSync::Agrees;
   // The exe's path cannot be spelled in the code page (or is too long) and
   // has no usable short form: the reason for the failures above.
@@ -21,8 +24,9 @@ struct SaveFailures {
   void Add(const SaveFailures& later);
 };
 
-// The configuration file at this path could not be written.
-SaveFailures ConfigFileFailure(const std::string& path, bool exeUnnamed);
+// The configuration file at this path could not be written; the Win32
+// error seen, and whether a full disk was the cause.
+SaveFailures ConfigFileFailure(const std::string& path, bool exeUnnamed, uint32_t errorCode = 0, bool diskFull = false);
 
 // The text of the message box; empty when nothing failed.
 std::string SaveFailureMessage(const SaveFailures& failures);

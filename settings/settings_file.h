@@ -16,14 +16,14 @@ std::string ExePath();
 std::string ConfigFilePath();
 // True when the configuration file (or a directory of that name) exists.
 bool ConfigFileExists();
-// Creates or truncates the configuration file and writes the default text;
-// true when all of it was written.
-bool WriteDefaultConfigFile();
 // Fills *Settings from the file, creating it first when missing; syncs
 // autostart. Returns what could not be saved.
 SaveFailures LoadSettings();
+// The same as for a missing file, whether or not one is there (restoring
+// the defaults): the values of the default text, autostart synced, and the
+// file replaced by the default text with those values.
+SaveFailures LoadDefaultSettings();
 // Writes AutoStart, XTriggerDistance and YTriggerDistance to the file.
-// Returns what could not be saved (the registry is not touched).
+// Returns what could not be saved (the registry is not touched). Every
+// write of the file replaces it whole or leaves it byte for byte as it was.
 SaveFailures SaveSettings();
-// What to tell when the configuration file was not written.
-SaveFailures ConfigFileNotSaved();

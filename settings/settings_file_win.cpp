@@ -1,7 +1,8 @@
 // The settings record's file: paths, the default file, reading and writing
-// keys through the profile API. A file that cannot be written leaves the
-// program on the values in memory; what was not saved goes back to the
-// caller, which tells the user.
+// keys through the profile API, each save made whole beside the file before
+// it takes the file's place. A file that cannot be written leaves the
+// program on the values in memory and the file as it was; what was not
+// saved goes back to the caller, which tells the user.
 #include "settings/settings_file.h"
 
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include "platform/unique_handle.h"
 #include "platform/win_api.h"
 #include "settings/autostart.h"
+#include "settings/config_copy.h"
 #include "settings/config_text.h"
 #include "settings/gbk_text.h"
 #include "settings/settings.h"
@@ -48,40 +50,241 @@ int32_t ReadKey(const std::string& path, const char* key) {
   return ParseIniInteger(value);
 }
 
-bool WriteKey(const std::string& path, const char* key, int32_t value) {
-  return platform::Api().WritePrivateProfileStringA(kSettingSection, key, FormatIniInteger(value).c_str(),
-                                                    ProfilePath(path).c_str()) != FALSE;
-}
-
 bool FileExistsAt(const std::string& path) {
   WIN32_FIND_DATAA found;
   platform::UniqueFind find(FindFirstFileA(path.c_str(), &found));
   return static_cast<bool>(find);
 }
 
-bool WriteDefaultConfigFileAt(const std::string& path) {
-  platform::UniqueFile file(
-      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return false;
-  const std::string_view text = DefaultConfigText();
-  DWORD written = 0;
-  const BOOL wrote =
-      platform::Api().WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  // A full disk may take part of it and tell only through the count.
-  return wrote != FALSE && written == text.size();
+// The whole file, for others to go on writing it meanwhile as the profile
+// functions let them; false with the error when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* bytes, DWORD* error) {
+  platform::UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    *error = GetLastError();
+    return false;
+  }
+  bytes->clear();
+  char buffer[4096];
+  for (;;) {
+    DWORD got = 0;
+    if (ReadFile(file.get(), buffer, sizeof(buffer), &got, nullptr) == FALSE) {
+      *error = GetLastError();
+      return false;
+    }
+    if (got == 0) return true;
+    bytes->append(buffer, got);
+  }
 }
 
-// True when every write succeeded. A key that fails does not stop the
-// others: what can be saved is.
-bool SaveSettingsAt(const std::string& path) {
-  bool saved = FileExistsAt(path) || WriteDefaultConfigFileAt(path);
-  saved = WriteKey(path, kAutoStartKey, Settings->AutoStart) && saved;
-  saved = WriteKey(path, kXTriggerDistanceKey, Settings->XTriggerDistance) && saved;
-  saved = WriteKey(path, kYTriggerDistanceKey, Settings->YTriggerDistance) && saved;
-  return saved;
+// The attributes a replaced file hands on to the file that takes its place.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+SaveFailures FailureAt(const std::string& path, DWORD error = 0, bool diskFull = false) {
+  return ConfigFileFailure(path, !LocateExe().namesRunningFile, error, diskFull);
 }
 
-SaveFailures FailureAt(const std::string& path) { return ConfigFileFailure(path, !LocateExe().namesRunningFile); }
+// A save in the making. The profile functions rewrite the file they write
+// in place, each key anew, and a full disk or a kill between the truncation
+// and the last byte leaves the user's file cut or empty. So they write into
+// a copy beside it, which takes the file's place in one rename only once it
+// is on the disk and holds everything: the values read back and every line
+// of the file it replaces. Until then the file stays byte for byte as it
+// was; a copy that does not take its place is removed.
+class ConfigCopy {
+ public:
+  explicit ConfigCopy(const std::string& path) : m_path(path), m_copy(ConfigCopyPathFor(path)) {}
+  ~ConfigCopy() {
+    if (m_made && !m_committed) DeleteFileA(m_copy.c_str());
+  }
+  ConfigCopy(const ConfigCopy&) = delete;
+  ConfigCopy& operator=(const ConfigCopy&) = delete;
+
+  const std::string& Path() const { return m_copy; }
+
+  // Starts the copy from the file as it stands.
+  bool FromFile() {
+    const DWORD attributes = GetFileAttributesA(m_path.c_str());
+    // What the profile functions could not write must not be replaced either.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+      return Fail(ERROR_ACCESS_DENIED);
+    }
+    DWORD error = 0;
+    if (!ReadWholeFile(m_path, &m_before, &error)) return Fail(error);
+    m_attributes = attributes & kKeptAttributes;
+    m_replacesFile = true;
+    return Write(m_before);
+  }
+
+  // Starts it from the default text, as a file that is missing.
+  bool FromDefaultText() {
+    m_before = std::string(DefaultConfigText());
+    return Write(m_before);
+  }
+
+  // The three persisted fields, each through the profile functions, as
+  // every save writes them.
+  bool WriteKeys(const SettingsRecord& record) {
+    m_written = {{kAutoStartKey, FormatIniInteger(record.AutoStart)},
+                 {kXTriggerDistanceKey, FormatIniInteger(record.XTriggerDistance)},
+                 {kYTriggerDistanceKey, FormatIniInteger(record.YTriggerDistance)}};
+    for (const WrittenKey& w : m_written) {
+      if (m_failed) return false;
+      // A success says nothing of a full disk (Wine's writer answers TRUE
+      // there); the error it leaves behind may.
+      SetLastError(0);
+      if (platform::Api().WritePrivateProfileStringA(kSettingSection, w.key.c_str(), w.value.c_str(),
+                                                     ProfilePath(m_copy).c_str()) == FALSE) {
+        return Fail(GetLastError());
+      }
+      m_diskFullSeen = m_diskFullSeen || IsDiskFullError(GetLastError());
+    }
+    return !m_failed;
+  }
+
+  // The copy on the disk, checked, and in the file's place.
+  bool Commit() {
+    if (m_failed || !FlushCopy() || !CopyHoldsItAll()) return false;
+    if (m_replacesFile && m_attributes != 0) SetFileAttributesA(m_copy.c_str(), m_attributes);
+    // One rename: a kill or a power cut finds the old file or the new one.
+    if (platform::Api().MoveFileExA(m_copy.c_str(), m_path.c_str(),
+                                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
+      return Fail(GetLastError());
+    }
+    m_committed = true;
+    return true;
+  }
+
+  // What to tell when the copy did not take the file's place.
+  SaveFailures Failure() const {
+    const bool diskFull = IsDiskFullError(m_error) || m_diskFullSeen || VolumeTooFull();
+    const DWORD error = m_error == 0 && diskFull ? static_cast<DWORD>(ERROR_DISK_FULL) : m_error;
+    return FailureAt(m_path, error, diskFull);
+  }
+
+ private:
+  bool Fail(DWORD error) {
+    if (!m_failed) m_error = error;
+    m_failed = true;
+    return false;
+  }
+
+  bool Write(const std::string& text) {
+    // A copy an earlier save left, whatever its attributes, goes first.
+    DeleteFileA(m_copy.c_str());
+    platform::UniqueFile file(
+        CreateFileA(m_copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return Fail(GetLastError());
+    m_made = true;
+    DWORD written = 0;
+    if (platform::Api().WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ==
+        FALSE) {
+      return Fail(GetLastError());
+    }
+    // A disk that has no room left may take part of it and tell only
+    // through the count.
+    if (written != text.size()) {
+      m_diskFullSeen = true;
+      return Fail(0);
+    }
+    return true;
+  }
+
+  bool FlushCopy() {
+    platform::UniqueFile file(
+        CreateFileA(m_copy.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return Fail(GetLastError());
+    if (platform::Api().FlushFileBuffers(file.get()) == FALSE) return Fail(GetLastError());
+    return true;
+  }
+
+  bool CopyHoldsItAll() {
+    // The profile functions may answer from what they keep in memory; the
+    // values that count are the ones the next start will read.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ProfilePath(m_copy).c_str());
+    for (const WrittenKey& w : m_written) {
+      if (FormatIniInteger(ReadKey(m_copy, w.key.c_str())) != w.value) return Fail(0);
+    }
+    std::string held;
+    DWORD error = 0;
+    if (!ReadWholeFile(m_copy, &held, &error)) return Fail(error);
+    if (!CopyHoldsTheSave(m_before, held, m_written)) return Fail(0);
+    return true;
+  }
+
+  bool VolumeTooFull() const {
+    const SplitPath where = SplitAtLastBackslash(m_path);
+    const std::string folder = where.head + "\\";
+    ULARGE_INTEGER available{};
+    if (platform::Api().GetDiskFreeSpaceExA(where.head.empty() ? nullptr : folder.c_str(), &available, nullptr,
+                                            nullptr) == FALSE) {
+      return false;
+    }
+    return TooLittleSpaceFor(available.QuadPart, m_before.size());
+  }
+
+  std::string m_path;
+  std::string m_copy;
+  std::string m_before;  // what the copy started from
+  std::vector<WrittenKey> m_written;
+  DWORD m_attributes = 0;
+  bool m_replacesFile = false;
+  bool m_made = false;
+  bool m_committed = false;
+  bool m_failed = false;
+  DWORD m_error = 0;  // of the first step that failed
+  bool m_diskFullSeen = false;
+};
+
+SaveFailures SaveSettingsAt(const std::string& path) {
+  ConfigCopy copy(path);
+  if (FileExistsAt(path)) {
+    copy.FromFile();
+  } else {
+    copy.FromDefaultText();
+  }
+  copy.WriteKeys(*Settings);
+  return copy.Commit() ? SaveFailures() : copy.Failure();
+}
+
+// Fills *Settings from the file, or, where there is none or the defaults are
+// asked for, from a new file of the default text, which then takes the
+// file's place with the values filled in.
+SaveFailures LoadSettingsAt(const std::string& path, bool fromDefaults) {
+  // A copy that a kill left behind is no file of the user's.
+  DeleteFileA(ConfigCopyPathFor(path).c_str());
+  const bool existed = !fromDefaults && FileExistsAt(path);
+  ConfigCopy copy(path);
+  if (!existed) copy.FromDefaultText();
+  const std::string& source = existed ? path : copy.Path();
+
+  Settings->AutoStart = ReadKey(source, kAutoStartKey);
+  Settings->XTriggerDistance = ReadKey(source, kXTriggerDistanceKey);
+  Settings->YTriggerDistance = ReadKey(source, kYTriggerDistanceKey);
+  Settings->Sensitivity = kDefaultSensitivity;
+
+  const AutoStartSync sync = SyncAutoStart(Settings->AutoStart == 1);
+
+  // Defaults live in memory only: an existing file keeps the text it has.
+  if (Settings->XTriggerDistance <= 0) {
+    Settings->XTriggerDistance = DefaultTriggerDistance(GetSystemMetrics(SM_CXSCREEN), kXTriggerDivisor);
+  }
+  if (Settings->YTriggerDistance <= 0) {
+    Settings->YTriggerDistance = DefaultTriggerDistance(GetSystemMetrics(SM_CYSCREEN), kYTriggerDivisor);
+  }
+
+  SaveFailures failures;
+  // The sync start-up holds is carried out after the guard, where an
+  // ordinary start retries it in silence, as every start does.
+  if (sync != AutoStartSync::Held) failures.autoStart = sync;
+  if (!existed) {
+    copy.WriteKeys(*Settings);
+    if (!copy.Commit()) failures.Add(copy.Failure());
+  }
+  return failures;
+}
 
 std::string AnsiModulePath() {
   // One byte more than GetModuleFileNameA may fill: a path cut to the buffer
@@ -105,12 +308,15 @@ WideText WideModulePath() {
 // replaced; false when the conversion itself failed.
 bool SpellInCodePage(const WideText& wide, PathSpelling* spelling) {
   const int units = static_cast<int>(wide.size());
-  const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  // Without WC_NO_BEST_FIT_CHARS a character the code page lacks may become
+  // a look-alike, and the path would name a folder that is not there.
+  const int bytes = platform::Api().WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0,
+                                                        nullptr, nullptr);
   if (bytes <= 0) return false;
   std::string text(static_cast<std::size_t>(bytes), '\0');
   BOOL usedDefault = FALSE;
-  if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, &text[0], bytes, nullptr, &usedDefault) !=
-      bytes) {
+  if (platform::Api().WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), units, &text[0], bytes, nullptr,
+                                          &usedDefault) != bytes) {
     return false;
   }
   spelling->text = TrimBlanks(text);
@@ -181,42 +387,8 @@ std::string ConfigFilePath() { return ConfigPathFor(ExePath()); }
 
 bool ConfigFileExists() { return FileExistsAt(ConfigFilePath()); }
 
-bool WriteDefaultConfigFile() { return WriteDefaultConfigFileAt(ConfigFilePath()); }
+SaveFailures LoadSettings() { return LoadSettingsAt(ConfigFilePath(), false); }
 
-SaveFailures LoadSettings() {
-  const std::string path = ConfigFilePath();
-  const bool existed = FileExistsAt(path);
-  const bool created = existed || WriteDefaultConfigFileAt(path);
+SaveFailures LoadDefaultSettings() { return LoadSettingsAt(ConfigFilePath(), true); }
 
-  Settings->AutoStart = ReadKey(path, kAutoStartKey);
-  Settings->XTriggerDistance = ReadKey(path, kXTriggerDistanceKey);
-  Settings->YTriggerDistance = ReadKey(path, kYTriggerDistanceKey);
-  Settings->Sensitivity = kDefaultSensitivity;
-
-  const AutoStartSync sync = SyncAutoStart(Settings->AutoStart == 1);
-
-  // Defaults live in memory only: an existing file keeps the text it has.
-  if (Settings->XTriggerDistance <= 0) {
-    Settings->XTriggerDistance = DefaultTriggerDistance(GetSystemMetrics(SM_CXSCREEN), kXTriggerDivisor);
-  }
-  if (Settings->YTriggerDistance <= 0) {
-    Settings->YTriggerDistance = DefaultTriggerDistance(GetSystemMetrics(SM_CYSCREEN), kYTriggerDivisor);
-  }
-
-  SaveFailures failures;
-  // The sync start-up holds is carried out after the guard, where an
-  // ordinary start retries it in silence, as every start does.
-  if (sync != AutoStartSync::Held) failures.autoStart = sync;
-  if (!existed) {
-    const bool saved = SaveSettingsAt(path);
-    if (!created || !saved) failures.Add(FailureAt(path));
-  }
-  return failures;
-}
-
-SaveFailures SaveSettings() {
-  const std::string path = ConfigFilePath();
-  return SaveSettingsAt(path) ? SaveFailures() : FailureAt(path);
-}
-
-SaveFailures ConfigFileNotSaved() { return FailureAt(ConfigFilePath()); }
+SaveFailures SaveSettings() { return SaveSettingsAt(ConfigFilePath()); }

@@ -371,11 +371,10 @@ void OnSettingsOk() {
 }
 
 void OnRestoreDefaults() {
-  SaveFailures failures;
-  // A file that stays (held open by another program) keeps its old values
-  // for the next start, whatever the window shows now.
-  if (DeleteFileA(ConfigFilePath().c_str()) == FALSE && ConfigFileExists()) failures = ConfigFileNotSaved();
-  failures.Add(LoadSettings());
+  // The file is replaced by the default one whole, not deleted first: where
+  // the new one cannot be written, the old stays and keeps its values for
+  // the next start, whatever the window shows now.
+  const SaveFailures failures = LoadDefaultSettings();
   FillSettingsWindow();
   TellSaveFailures(failures);
 }

@@ -31,6 +31,28 @@ inline std::vector<std::string> NonBlankLines(const std::string& text) {
   return lines;
 }
 
+// A file edited by hand, as a user may keep it: a comment and a section of
+// the user's own first, LF line ends, the program's section last with
+// XTriggerDistance=99 on the last line; over 8000 bytes, so that Wine's
+// writer, which ends every line with CR LF, makes it grow past 8 KiB.
+inline std::string HandEditedIni() {
+  const std::string setting = "[Setting]\nAutoStart=0\nYTriggerDistance=108\nXTriggerDistance=99\n";
+  std::string text = "; my own notes, keep them\n[Mine]\n";
+  for (int i = 0; text.size() + setting.size() < 8150; ++i) text += "note" + std::to_string(i) + "=worth keeping\n";
+  return text + setting;
+}
+
+// Its lines once a save has written AutoStart and XTriggerDistance (and
+// YTriggerDistance as it stood).
+inline std::vector<std::string> HandEditedLinesAfterASave(int autoStart, int xTrigger) {
+  std::vector<std::string> lines = NonBlankLines(HandEditedIni());
+  for (auto& line : lines) {
+    if (line == "AutoStart=0") line = "AutoStart=" + std::to_string(autoStart);
+    if (line == "XTriggerDistance=99") line = "XTriggerDistance=" + std::to_string(xTrigger);
+  }
+  return lines;
+}
+
 // Whether the text holds this whole line, ended by "\r\n" (or by the text's end).
 inline bool HasIniLine(const std::string& text, const std::string& line) {
   return ("\r\n" + text + "\r\n").find("\r\n" + line + "\r\n") != std::string::npos;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/bench_requests.h"
 #include "tests/e2e/driver.h"
 #include "tests/e2e/settings_window_support.h"
 #include "tests/e2e/tray_support.h"
@@ -28,20 +29,6 @@ struct UnwritableIni {
 void PrintTo(const UnwritableIni& ini, std::ostream* out) { *out << ini.name; }
 
 const UnwritableIni kUnwritableInis[] = {{"HeldOpen", false}, {"Directory", true}};
-
-// The entries of a directory.
-std::vector<std::string> EntriesOf(const std::string& folder) {
-  std::vector<std::string> entries;
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return entries;
-  do {
-    const std::string name = found.cFileName;
-    if (name != "." && name != "..") entries.push_back(name);
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
-  return entries;
-}
 
 class SaveFailureE2E : public ::testing::TestWithParam<UnwritableIni> {
  protected:
@@ -121,6 +108,9 @@ TEST_P(SaveFailureE2E, OkThatCannotWriteTheIniSaysSoAndTheIniKeepsWhatItHeld) {
   EXPECT_EQ(box.buttons, std::vector<std::string>{"确定"});
   EXPECT_FALSE(box.hasIcon);
   EXPECT_TRUE(IsWindowVisible(settings)) << "the window went before the box";
+  // Task-modal: nothing of the program answers the user while it stands, or
+  // a second 确定 would give a second box.
+  EXPECT_FALSE(IsWindowEnabled(settings)) << "the settings window can be used while the box stands";
   e2e::PressOk(box.window);
   ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindow(settings); }));
   EXPECT_EQ(e2e::FindMessageBox(program.Pid(), kCaption).window, nullptr) << "told twice";
@@ -152,7 +142,7 @@ TEST_P(SaveFailureE2E, OkThatCannotWriteTheIniSaysSoAndTheIniKeepsWhatItHeld) {
     const DWORD attributes = GetFileAttributesA(program.IniPath().c_str());
     EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    const std::vector<std::string> entries = EntriesOf(program.IniPath());
+    const std::vector<std::string> entries = e2e::FolderEntries(program.IniPath());
     EXPECT_TRUE(entries.empty()) << "written into the directory: " << entries.front();
   } else {
     EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), before) << "the INI was changed";

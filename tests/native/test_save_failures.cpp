@@ -94,6 +94,20 @@ TEST(SaveFailures, StepsOfOneActionAddUpAndEachFailureIsKeptOnce) {
   EXPECT_TRUE(start.exeUnnamed);
   EXPECT_EQ(start.autoStart, AutoStartSync::Held) << "the 确定's choice waits for the guard";
 
+  // The first failure of the file is told with its own cause.
+  SaveFailures full = ConfigFileFailure("C:\\a.ini", false, 112, true);
+  full.Add(ConfigFileFailure("C:\\a.ini", false, 5, false));
+  EXPECT_TRUE(full.diskFull);
+  EXPECT_EQ(full.errorCode, 112u);
+  SaveFailures fine;
+  fine.Add(ConfigFileFailure("C:\\a.ini", false, 112, true));
+  EXPECT_TRUE(fine.diskFull);
+  EXPECT_EQ(fine.errorCode, 112u);
+  SaveFailures deniedFirst = ConfigFileFailure("C:\\a.ini", false, 5, false);
+  deniedFirst.Add(ConfigFileFailure("C:\\a.ini", false, 112, true));
+  EXPECT_FALSE(deniedFirst.diskFull);
+  EXPECT_EQ(deniedFirst.errorCode, 5u);
+
   // A step that did not touch the registry leaves its failure standing.
   SaveFailures refused = RegistryOnly(AutoStartSync::NotWritten);
   refused.Add(SaveFailures());
@@ -121,6 +135,9 @@ const std::string kNotRemoved = "开机自动启动没有取消";
 const std::string kTriedAgain = "程序下次启动时会再试";
 const std::string kLostAtExit = "程序退出后，没有保存的设置会丢失";
 const std::string kAutoStartToo = "也无法设置开机自动启动";
+const std::string kDiskFull = "磁盘已满";
+const std::string kFreeSomeSpace = "请在这个磁盘上腾出一些空间后再保存设置";
+const std::string kErrorCode = "Windows 错误代码";
 
 struct MessageCase {
   const char* what;
@@ -135,12 +152,26 @@ SaveFailures FileAnd(AutoStartSync sync, bool exeUnnamed = false) {
   return failures;
 }
 
+SaveFailures FileWith(uint32_t errorCode, bool diskFull) { return ConfigFileFailure(kIni, false, errorCode, diskFull); }
+
 TEST(SaveFailureMessage, SaysWhatWasNotSavedWhereAndWhatToDo) {
   const MessageCase cases[] = {
       {"the file",
        FileAnd(AutoStartSync::Agrees),
        {kFileNotSaved, kIni, kWritableFolder, kLostAtExit},
-       {kPathUnusable, kAdministrator, kRunKey, kNotSet, kNotRemoved}},
+       {kPathUnusable, kAdministrator, kRunKey, kNotSet, kNotRemoved, kDiskFull, kErrorCode}},
+      {"the file on a full disk",
+       FileWith(112, true),
+       {kFileNotSaved, kIni, kDiskFull, kFreeSomeSpace, "\r\n（Windows 错误代码 112）", kLostAtExit},
+       {kWritableFolder, kPathUnusable, kAdministrator}},
+      {"the file refused, with the code Windows gave",
+       FileWith(32, false),
+       {kFileNotSaved, kIni, kWritableFolder, "（Windows 错误代码 32）", kLostAtExit},
+       {kDiskFull, kFreeSomeSpace}},
+      {"a full disk that gave no code",
+       FileWith(0, true),
+       {kFileNotSaved, kDiskFull, kFreeSomeSpace},
+       {kWritableFolder, kErrorCode}},
       {"the Run value not written, the file saved",
        RegistryOnly(AutoStartSync::NotWritten),
        {kNotSet, kRunKey, "\xA1\xB0Quillfinch\xA1\xB1", kAdministrator, kTriedAgain},
@@ -158,6 +189,11 @@ TEST(SaveFailureMessage, SaysWhatWasNotSavedWhereAndWhatToDo) {
        FileAnd(AutoStartSync::ExeUnnamed, true),
        {kFileNotSaved, kIni, kPathUnusable, kAutoStartToo, kLostAtExit},
        {kWritableFolder, kAdministrator, kNotSet, kRunKey}},
+      // Nothing else says that Windows still starts the program at logon.
+      {"a path without a usable short form, the Run value not removed",
+       FileAnd(AutoStartSync::NotRemoved, true),
+       {kFileNotSaved, kPathUnusable, kNotRemoved, kRunKey, kAdministrator, kLostAtExit},
+       {kAutoStartToo, kWritableFolder, kNotSet}},
       {"a path without a usable short form, autostart off",
        FileAnd(AutoStartSync::Agrees, true),
        {kFileNotSaved, kPathUnusable, kLostAtExit},

@@ -21,6 +21,9 @@ namespace {
 
 using settings_test::Fields;
 using test_support::FileExists;
+using test_support::HandEditedIni;
+using test_support::HandEditedLinesAfterASave;
+using test_support::IniText;
 using test_support::NonBlankLines;
 using test_support::ReadFileBytes;
 using test_support::ReadRunValue;
@@ -92,12 +95,31 @@ TEST_F(SettingsFileTest, ExistsForAFileOrADirectoryOfThatName) {
   EXPECT_TRUE(ConfigFileExists());
 }
 
-TEST_F(SettingsFileTest, DefaultFileIsExactlyTheDefaultTextAndReplacesALongerFile) {
-  WriteDefaultConfigFile();
-  EXPECT_EQ(ReadFileBytes(Ini()), DefaultConfigText());
-  ASSERT_TRUE(WriteFileBytes(Ini(), std::string(2000, 'x'))) << Ini();
-  WriteDefaultConfigFile();
-  EXPECT_EQ(ReadFileBytes(Ini()), DefaultConfigText());
+// What the file that the profile writer is handed held before each write.
+std::vector<std::string> g_beforeEachWrite;
+
+BOOL WINAPI WriteProfileNotingTheFile(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+  g_beforeEachWrite.push_back(ReadFileBytes(file));
+  return platform::RealApi().WritePrivateProfileStringA(section, key, value, file);
+}
+
+TEST_F(SettingsFileTest, ANewFileStartsAsExactlyTheDefaultTextAndReplacesALongerOne) {
+  platform::Api().WritePrivateProfileStringA = WriteProfileNotingTheFile;
+  const std::string longer(2000, 'x');
+  for (const bool fileBefore : {false, true}) {
+    SCOPED_TRACE(fileBefore ? "restoring the defaults over a longer file" : "the first load");
+    if (fileBefore) {
+      ASSERT_TRUE(WriteFileBytes(Ini(), longer)) << Ini();
+    }
+    g_beforeEachWrite.clear();
+
+    const SaveFailures failures = fileBefore ? LoadDefaultSettings() : LoadSettings();
+
+    EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
+    ASSERT_EQ(g_beforeEachWrite.size(), 3u) << "the three keys";
+    EXPECT_EQ(g_beforeEachWrite.front(), DefaultConfigText()) << "the 352 bytes, nothing more";
+    EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), DefaultLinesWith("0", "240", "108"));
+  }
 }
 
 TEST_F(SettingsFileTest, FirstLoadCreatesTheCommentedFileWithScreenDefaults) {
@@ -349,6 +371,8 @@ struct SaveCase {
   std::function<void(const std::string& ini)> arrange;
   bool loadFails;  // the first load (no file, unless arranged) reports the file
   bool saveFails;
+  DWORD errorCode;  // what the box gives for the failures
+  bool diskFull;
 };
 
 TEST_F(SettingsFileTest, SavesReportWhetherTheFileWasWrittenWhole) {
@@ -357,9 +381,9 @@ TEST_F(SettingsFileTest, SavesReportWhetherTheFileWasWrittenWhole) {
   const std::string text = "[Setting]\r\nAutoStart=0\r\nXTriggerDistance=50\r\nYTriggerDistance=60\r\n";
   HANDLE held = INVALID_HANDLE_VALUE;
   const SaveCase cases[] = {
-      {"a writable folder", [](const std::string&) {}, false, false},
+      {"a writable folder", [](const std::string&) {}, false, false, 0, false},
       {"a folder that does not exist", [&](const std::string&) { UseExe(m_folder + "\\missing\\Quillfinch.exe"); },
-       true, true},
+       true, true, ERROR_PATH_NOT_FOUND, false},
       // The load finds the file and writes nothing; the save is refused.
       {"the file held open without sharing",
        [&](const std::string& ini) {
@@ -367,14 +391,16 @@ TEST_F(SettingsFileTest, SavesReportWhetherTheFileWasWrittenWhole) {
          held = CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
          ASSERT_NE(held, INVALID_HANDLE_VALUE);
        },
-       false, true},
+       false, true, ERROR_SHARING_VIOLATION, false},
       {"a directory of the file's name",
-       [](const std::string& ini) { ASSERT_TRUE(CreateDirectoryA(ini.c_str(), nullptr)); }, false, true},
-      // The profile writes that follow succeed: only the count tells. A
-      // later save finds the file and writes its keys.
-      {"a disk that fills up after 100 bytes of the default text", [](const std::string&) { g_writeFileBytes = 100; },
-       true, false},
-      {"the last key refused", [](const std::string&) { g_refusedKey = kYTriggerDistanceKey; }, true, true},
+       [](const std::string& ini) { ASSERT_TRUE(CreateDirectoryA(ini.c_str(), nullptr)); }, false, true,
+       ERROR_ACCESS_DENIED, false},
+      // Only the count tells; no file is left half-written for the next
+      // start to read, so the save that follows fails alike.
+      {"a disk that fills up one byte short of the default text", [](const std::string&) { g_writeFileBytes = 351; },
+       true, true, ERROR_DISK_FULL, true},
+      {"the last key refused", [](const std::string&) { g_refusedKey = kYTriggerDistanceKey; }, true, true,
+       ERROR_DISK_FULL, true},
   };
   int n = 0;
   for (const SaveCase& c : cases) {
@@ -389,35 +415,265 @@ TEST_F(SettingsFileTest, SavesReportWhetherTheFileWasWrittenWhole) {
     EXPECT_EQ(loaded.configFile, c.loadFails);
     if (c.loadFails) {
       EXPECT_EQ(loaded.configFilePath, where);
+      EXPECT_EQ(loaded.errorCode, c.errorCode);
+      EXPECT_EQ(loaded.diskFull, c.diskFull);
+      EXPECT_FALSE(FileExists(where)) << "a half-written file left for the next start to read";
     }
     EXPECT_FALSE(loaded.exeUnnamed);
+    // Held without sharing, the file cannot be read here either.
+    const std::string before = held != INVALID_HANDLE_VALUE ? text : ReadFileBytes(where);
     m_record = {1, 300, 200, 5};
     const SaveFailures saved = SaveSettings();
     EXPECT_EQ(saved.configFile, c.saveFails);
     if (c.saveFails) {
       EXPECT_EQ(saved.configFilePath, where);
+      EXPECT_EQ(saved.errorCode, c.errorCode);
+      EXPECT_EQ(saved.diskFull, c.diskFull);
     }
     EXPECT_EQ(saved.autoStart, AutoStartSync::Agrees) << "saving does not touch the registry";
     EXPECT_FALSE(saved.exeUnnamed);
     EXPECT_EQ(Fields(m_record), Fields({1, 300, 200, 5})) << "the values stay in memory";
-    if (g_refusedKey) {
-      // What could be written was: the keys before the refused one.
-      const std::string written = ReadFileBytes(ini);
-      EXPECT_TRUE(HasLineIn(written, "AutoStart=1")) << written;
-      EXPECT_TRUE(HasLineIn(written, "XTriggerDistance=300")) << written;
-    }
     if (held != INVALID_HANDLE_VALUE) {
       CloseHandle(held);
       held = INVALID_HANDLE_VALUE;
-      EXPECT_EQ(ReadFileBytes(ini), text) << "nothing half-written";
     }
+    if (c.saveFails) {
+      EXPECT_EQ(ReadFileBytes(where), before) << "nothing half-written";
+    } else {
+      EXPECT_TRUE(HasLineIn(ReadFileBytes(where), "XTriggerDistance=300"));
+    }
+    EXPECT_FALSE(FileExists(where.substr(0, where.size() - 1) + "~")) << "the save's copy stayed";
   }
   g_writeFileBytes = -1;
   g_refusedKey = nullptr;
-  EXPECT_TRUE(WriteDefaultConfigFile());
-  g_writeFileBytes = 351;
-  EXPECT_FALSE(WriteDefaultConfigFile()) << "one byte short of the default text";
-  g_writeFileBytes = -1;
+}
+
+// --- a save replaces the file whole or not at all ------------------------------
+
+enum class DiskFault {
+  None,
+  CutReportedDone,   // what the profile writer reports done was cut, as Wine's on a full volume
+  CutWithoutAWord,   // the same, no error left behind either
+  CopyTakesNothing,  // the copy's first write finds no room
+  KeyRefused,        // the profile writer refuses a key
+  FlushRefused,      // the copy cannot be put on the disk
+  RenameRefused,     // the copy cannot take the file's place
+};
+
+struct FaultState {
+  DiskFault fault = DiskFault::None;
+  int cutOnWrite = 0;         // the profile write (1..3) that is cut
+  std::size_t cutAt = 0;      // bytes left of the file by a cut
+  std::size_t cutOffEnd = 0;  // or bytes taken off its end
+  bool volumeFull = false;    // what the free-space query answers
+  int writes = 0;
+};
+FaultState g_disk;
+
+void CutFile(LPCSTR file, std::size_t bytes) {
+  HANDLE handle = CreateFileA(file, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  SetFilePointer(handle, static_cast<LONG>(bytes), nullptr, FILE_BEGIN);
+  SetEndOfFile(handle);
+  CloseHandle(handle);
+}
+
+BOOL WINAPI ProfileWriteOnAFaultyDisk(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+  ++g_disk.writes;
+  if (g_disk.fault == DiskFault::KeyRefused && g_disk.writes == 3) {
+    SetLastError(ERROR_LOCK_VIOLATION);
+    return FALSE;
+  }
+  const BOOL wrote = platform::RealApi().WritePrivateProfileStringA(section, key, value, file);
+  const bool cut = g_disk.fault == DiskFault::CutReportedDone || g_disk.fault == DiskFault::CutWithoutAWord;
+  if (cut && g_disk.writes == g_disk.cutOnWrite) {
+    const std::size_t size = ReadFileBytes(file).size();
+    CutFile(file, g_disk.cutOffEnd != 0 ? size - g_disk.cutOffEnd : g_disk.cutAt);
+    SetLastError(g_disk.fault == DiskFault::CutReportedDone ? ERROR_DISK_FULL : 0);
+  }
+  return wrote;
+}
+
+BOOL WINAPI WriteFileOnAFaultyDisk(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (g_disk.fault == DiskFault::CopyTakesNothing) {
+    *written = 0;
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return platform::RealApi().WriteFile(file, data, size, written, overlapped);
+}
+
+BOOL WINAPI FlushOnAFaultyDisk(HANDLE file) {
+  if (g_disk.fault == DiskFault::FlushRefused) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  return platform::RealApi().FlushFileBuffers(file);
+}
+
+BOOL WINAPI MoveOnAFaultyDisk(LPCSTR from, LPCSTR to, DWORD flags) {
+  if (g_disk.fault == DiskFault::RenameRefused) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return platform::RealApi().MoveFileExA(from, to, flags);
+}
+
+BOOL WINAPI FreeSpaceOfAFaultyDisk(LPCSTR folder, PULARGE_INTEGER available, PULARGE_INTEGER total,
+                                   PULARGE_INTEGER free) {
+  const BOOL answered = platform::RealApi().GetDiskFreeSpaceExA(folder, available, total, free);
+  if (g_disk.volumeFull) {
+    if (available) available->QuadPart = 0;
+    if (free) free->QuadPart = 0;
+  }
+  return answered;
+}
+
+class WholeFileTest : public SettingsFileTest {
+ protected:
+  void SetUp() override {
+    SettingsFileTest::SetUp();
+    g_disk = FaultState();
+    platform::Api().WritePrivateProfileStringA = ProfileWriteOnAFaultyDisk;
+    platform::Api().WriteFile = WriteFileOnAFaultyDisk;
+    platform::Api().FlushFileBuffers = FlushOnAFaultyDisk;
+    platform::Api().MoveFileExA = MoveOnAFaultyDisk;
+    platform::Api().GetDiskFreeSpaceExA = FreeSpaceOfAFaultyDisk;
+  }
+  void TearDown() override {
+    g_disk = FaultState();
+    SettingsFileTest::TearDown();
+  }
+  std::string Copy() const { return m_folder + "\\Quillfinch.in~"; }
+};
+
+struct WholeFileCase {
+  const char* what;
+  FaultState disk;
+  DWORD errorCode;
+  bool diskFull;
+};
+
+TEST_F(WholeFileTest, ASaveThatCannotBeMadeWholeLeavesTheFileByteForByte) {
+  const std::string before = HandEditedIni();
+  ASSERT_GT(before.size(), 8000u);
+  // clang-format off
+  const WholeFileCase cases[] = {
+      // As Wine leaves a file it rewrote on a full volume: cut where the disk
+      // ran out, the write reported done, the error left behind.
+      {"cut at 8192 bytes", {DiskFault::CutReportedDone, 3, 8192}, ERROR_DISK_FULL, true},
+      {"emptied", {DiskFault::CutReportedDone, 1, 0}, ERROR_DISK_FULL, true},
+      // The new value cut to its first digit: "XTriggerDistance=1".
+      {"cut inside the new value", {DiskFault::CutReportedDone, 3, 0, 4}, ERROR_DISK_FULL, true},
+      {"cut among the user's notes", {DiskFault::CutReportedDone, 2, 2000}, ERROR_DISK_FULL, true},
+      // No error to go by: the volume's free space tells whether it was full.
+      {"cut without a word on a full volume", {DiskFault::CutWithoutAWord, 3, 8192, 0, true}, ERROR_DISK_FULL, true},
+      {"cut without a word, the volume with room", {DiskFault::CutWithoutAWord, 3, 8192}, 0, false},
+      {"no room for the copy", {DiskFault::CopyTakesNothing}, ERROR_DISK_FULL, true},
+      {"the last key refused", {DiskFault::KeyRefused}, ERROR_LOCK_VIOLATION, false},
+      {"the copy not put on the disk", {DiskFault::FlushRefused}, ERROR_WRITE_FAULT, false},
+      {"the rename refused", {DiskFault::RenameRefused}, ERROR_ACCESS_DENIED, false},
+  };
+  // clang-format on
+  for (const WholeFileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteFileBytes(Ini(), before)) << Ini();
+    g_disk = c.disk;
+    m_record = {1, 150, 108, 5};
+
+    const SaveFailures failures = SaveSettings();
+
+    EXPECT_TRUE(failures.configFile) << "a save that did not happen, told as done";
+    EXPECT_EQ(failures.configFilePath, Ini());
+    EXPECT_EQ(failures.errorCode, c.errorCode);
+    EXPECT_EQ(failures.diskFull, c.diskFull);
+    EXPECT_TRUE(ReadFileBytes(Ini()) == before) << "the file was changed";
+    EXPECT_FALSE(FileExists(Copy())) << "the copy stayed";
+    EXPECT_EQ(Fields(m_record), Fields({1, 150, 108, 5})) << "the values stay in memory";
+  }
+
+  // Once the disk takes it, the same save is made, every line kept.
+  g_disk = FaultState();
+  ASSERT_TRUE(WriteFileBytes(Ini(), before)) << Ini();
+  const SaveFailures failures = SaveSettings();
+  EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
+  EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), HandEditedLinesAfterASave(1, 150));
+  EXPECT_FALSE(FileExists(Copy()));
+}
+
+TEST_F(WholeFileTest, RestoringTheDefaultsReplacesTheFileWholeOrNotAtAll) {
+  const std::string before = HandEditedIni();
+  ASSERT_TRUE(WriteFileBytes(Ini(), before)) << Ini();
+  for (const DiskFault fault : {DiskFault::RenameRefused, DiskFault::CopyTakesNothing}) {
+    g_disk = FaultState();
+    g_disk.fault = fault;
+    m_record = {1, 150, 150, 5};
+    const SaveFailures failures = LoadDefaultSettings();
+    EXPECT_TRUE(failures.configFile);
+    EXPECT_TRUE(ReadFileBytes(Ini()) == before) << "the file was changed";
+    EXPECT_FALSE(FileExists(Copy()));
+    EXPECT_EQ(Fields(m_record), Fields(Defaults())) << "the defaults hold for the run";
+  }
+  g_disk = FaultState();
+  const SaveFailures failures = LoadDefaultSettings();
+  EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
+  EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), DefaultLinesWith("0", "240", "108"));
+  EXPECT_FALSE(FileExists(Copy()));
+}
+
+TEST_F(WholeFileTest, AFirstLoadThatCannotWriteTheFileWholeLeavesNoFileToBeReadLater) {
+  for (const DiskFault fault : {DiskFault::CopyTakesNothing, DiskFault::CutReportedDone}) {
+    g_disk = FaultState();
+    g_disk.fault = fault;
+    g_disk.cutOnWrite = 1;
+    g_disk.cutAt = 100;
+    m_record = {7, 7, 7, 7};
+    const SaveFailures failures = LoadSettings();
+    EXPECT_TRUE(failures.configFile);
+    EXPECT_TRUE(failures.diskFull);
+    EXPECT_EQ(failures.errorCode, static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(Fields(m_record), Fields(Defaults()));
+    EXPECT_FALSE(FileExists(Ini())) << "the next start would read a half-written file";
+    EXPECT_FALSE(FileExists(Copy()));
+    EXPECT_FALSE(ConfigFileExists()) << "the next start is a first run again";
+  }
+}
+
+TEST_F(WholeFileTest, ACopyAKillLeftIsRemovedByTheNextStartAndTheNextSave) {
+  const std::string text = IniText(0, 300, 200);
+  ASSERT_TRUE(WriteFileBytes(Ini(), text)) << Ini();
+  for (const bool atStart : {true, false}) {
+    SCOPED_TRACE(atStart ? "the next start" : "the next save");
+    // Half made, and given the file's attributes already.
+    ASSERT_TRUE(WriteFileBytes(Copy(), "[Setting]\r\nAutoSta"));
+    ASSERT_TRUE(SetFileAttributesA(Copy().c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const SaveFailures failures = atStart ? LoadSettings() : SaveSettings();
+    EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
+    EXPECT_FALSE(FileExists(Copy()));
+    EXPECT_EQ(Fields(m_record), Fields({0, 300, 200, 5}));
+    EXPECT_TRUE(HasLineIn(ReadFileBytes(Ini()), "XTriggerDistance=300"));
+  }
+}
+
+TEST_F(WholeFileTest, TheFileKeepsItsAttributesAndAReadOnlyFileIsNotReplaced) {
+  const std::string text = IniText(0, 300, 200);
+  ASSERT_TRUE(WriteFileBytes(Ini(), text)) << Ini();
+  ASSERT_TRUE(SetFileAttributesA(Ini().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  m_record = {0, 310, 200, 5};
+  EXPECT_FALSE(SaveSettings().Any());
+  EXPECT_TRUE(HasLineIn(ReadFileBytes(Ini()), "XTriggerDistance=310"));
+  const DWORD attributes = GetFileAttributesA(Ini().c_str());
+  EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN)) << attributes;
+
+  ASSERT_TRUE(SetFileAttributesA(Ini().c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::string before = ReadFileBytes(Ini());
+  m_record = {0, 320, 200, 5};
+  const SaveFailures failures = SaveSettings();
+  EXPECT_TRUE(failures.configFile);
+  EXPECT_EQ(failures.errorCode, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadFileBytes(Ini()), before);
+  EXPECT_FALSE(FileExists(Copy()));
+  SetFileAttributesA(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // --- an exe path the code page cannot spell, or one too long -------------------
@@ -459,18 +715,38 @@ DWORD WINAPI ShortPathWithTheDocumentedLimit(LPCWSTR path, LPWSTR buffer, DWORD 
   return platform::RealApi().GetShortPathNameW(path, buffer, size);
 }
 
+// As a code page with a best-fit table converts (Wine 8 has none for 936):
+// a character it lacks becomes a look-alike, and nothing says so, unless
+// the caller asks for no best fit.
+int WINAPI ConversionThatBestFits(UINT codePage, DWORD flags, LPCWCH wide, int units, LPSTR text, int bytes,
+                                  LPCCH defaultChar, LPBOOL usedDefault) {
+  if (flags & WC_NO_BEST_FIT_CHARS) {
+    return platform::RealApi().WideCharToMultiByte(codePage, flags, wide, units, text, bytes, defaultChar, usedDefault);
+  }
+  const int converted =
+      platform::RealApi().WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, units, text, bytes, "a", nullptr);
+  if (usedDefault) *usedDefault = FALSE;
+  return converted;
+}
+
 struct UnspellableCase {
   const char* what;
   std::vector<std::wstring> folders;
   bool documentedLimit;  // the short path asked of the call as Windows takes it
+  bool bestFit;          // the code page maps what it lacks to look-alikes
 };
 
 TEST_F(SettingsFileTest, AnExeTheAnsiPathCannotNameIsWorkedOnByItsShortPath) {
   const std::vector<std::wstring> longFolders = {std::wstring(130, L'a'), std::wstring(130, L'b')};
+  // A folder that makes the exe's path exactly MAX_PATH characters long.
+  const std::wstring caseFolder = Widened(m_folder) + L"\\case4";
+  const std::size_t rest = MAX_PATH - caseFolder.size() - std::wstring(L"\\\\Quillfinch.exe").size();
   const UnspellableCase cases[] = {
-      {"a folder named in Hangul", {kHangulFolder}, false},
-      {"a path of more than 260 characters", longFolders, false},
-      {"a path of more than 260 characters, asked as Windows takes it", longFolders, true},
+      {"a folder named in Hangul", {kHangulFolder}, false, false},
+      {"a path of more than 260 characters", longFolders, false, false},
+      {"a path of more than 260 characters, asked as Windows takes it", longFolders, true, false},
+      {"a path of exactly 260 characters, asked as Windows takes it", {std::wstring(rest, L'c')}, true, false},
+      {"a folder named in Hangul, on a code page that best-fits", {kHangulFolder}, false, true},
   };
   const platform::WinApi asFixed = platform::Api();
   int n = 0;
@@ -478,8 +754,12 @@ TEST_F(SettingsFileTest, AnExeTheAnsiPathCannotNameIsWorkedOnByItsShortPath) {
     SCOPED_TRACE(c.what);
     platform::Api() = asFixed;
     if (c.documentedLimit) platform::Api().GetShortPathNameW = ShortPathWithTheDocumentedLimit;
+    if (c.bestFit) platform::Api().WideCharToMultiByte = ConversionThatBestFits;
     const std::wstring exe = MakeExeIn(Widened(m_folder) + L"\\case" + std::to_wstring(++n), c.folders);
     ASSERT_TRUE(WidePathExists(exe));
+    if (c.documentedLimit && c.folders.size() == 1) {
+      ASSERT_EQ(exe.size(), static_cast<std::size_t>(MAX_PATH));
+    }
     UseWideExe(exe);
     const bool unspellable = Narrowed(exe).find('?') != std::string::npos;
     ASSERT_TRUE(unspellable || exe.size() >= MAX_PATH) << "the ANSI path would do";

@@ -120,6 +120,7 @@ stop_session() {
 }
 
 stop_bench() {
+  release_bench_requests
   read_env || return 0
   stop_session
   if is_recorded "$xvfb_pid" "$xvfb_start" Xvfb "$QF_BOOT_ID"; then
@@ -246,3 +247,6 @@ refresh_bench() {
   start_session
   write_env
 }
+
+# shellcheck source=volumes.sh
+. "$here/testbench-lib/volumes.sh"
