@@ -8,7 +8,6 @@
 #include "platform/window_class.h"
 #include "settings/settings.h"
 
-SettingsRecord* Settings = nullptr;
 HWND HiddenOwnerWindow = nullptr;
 
 namespace {

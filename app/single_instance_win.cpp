@@ -13,7 +13,7 @@
 #include "platform/unique_handle.h"
 #include "platform/win_api.h"
 #include "settings/gbk_text.h"
-#include "settings/settings_file.h"
+#include "settings/settings_file_win.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The 50 ms shake detector tick on the UI thread, and the start of the
 // magnifier worker. Owns the shake state.
-#include "magnifier/shake_timer.h"
+#include "magnifier/shake_timer_win.h"
 
 #include <windows.h>
 
@@ -9,10 +9,6 @@
 #include "magnifier/shake_state.h"
 #include "platform/win_api.h"
 #include "settings/settings.h"
-
-std::atomic<int32_t> ShakeLevel{0};
-std::atomic<int32_t> ShowMagnifier{0};
-std::atomic<int32_t> MagnifierRunning{0};
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The machine-wide Run registration that starts the program at logon.
+// The machine-wide Run registration that starts the program at logon: where
+// it lives and what a sync can leave. The sync itself is autostart_win.h.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +16,3 @@ enum class AutoStartSync : int32_t {
   NotRemoved,  // the value is still there
   ExeUnnamed,  // the exe's path cannot name the running file: no value was written with it
 };
-
-// Makes HKLM\...\Run\Quillfinch agree with the setting: on writes the quoted
-// ExePath when it differs, off removes the value. Returns whether the
-// registry agrees afterwards, and if not, why.
-AutoStartSync SyncAutoStart(bool on);
-
-// Start-up runs the sync only once the single-instance guard has let it go
-// on: a copy that ends as a second copy must leave the first copy's Run
-// value as it found it. Until ReleaseAutoStartSync, SyncAutoStart touches
-// nothing and returns Held.
-void HoldAutoStartSync();
-void ReleaseAutoStartSync();

@@ -1,13 +1,13 @@
 // The Run registration, read afresh at every call. Without administrator
 // rights nothing changes; the result says so, for the caller to tell.
-#include "settings/autostart.h"
+#include "settings/autostart_win.h"
 
 #include <windows.h>
 
 #include "platform/unique_handle.h"
 #include "platform/win_api.h"
 #include "settings/gbk_text.h"
-#include "settings/settings_file.h"
+#include "settings/settings_file_win.h"
 
 namespace {
 

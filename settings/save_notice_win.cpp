@@ -1,9 +1,9 @@
 // The message box of a save that failed, and start-up's hold on it.
-#include "settings/save_notice.h"
+#include "settings/save_notice_win.h"
 
 #include <windows.h>
 
-#include "settings/autostart.h"
+#include "settings/autostart_win.h"
 #include "settings/settings.h"
 
 namespace {

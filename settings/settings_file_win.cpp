@@ -3,7 +3,7 @@
 // it takes the file's place. A file that cannot be written leaves the
 // program on the values in memory and the file as it was; what was not
 // saved goes back to the caller, which tells the user.
-#include "settings/settings_file.h"
+#include "settings/settings_file_win.h"
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 #include "platform/gbk.h"
 #include "platform/unique_handle.h"
 #include "platform/win_api.h"
-#include "settings/autostart.h"
+#include "settings/autostart_win.h"
 #include "settings/config_copy.h"
 #include "settings/config_text.h"
 #include "settings/gbk_text.h"

@@ -12,10 +12,10 @@
 #include "platform/unique_handle.h"
 #include "platform/window_class.h"
 #include "resources/tray_icon_image.h"
-#include "settings/autostart.h"
-#include "settings/save_notice.h"
+#include "settings/autostart_win.h"
+#include "settings/save_notice_win.h"
 #include "settings/settings.h"
-#include "settings/settings_file.h"
+#include "settings/settings_file_win.h"
 #include "settings/slider_model.h"
 #include "tray/tray_icon.h"
 

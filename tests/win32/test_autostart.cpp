@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/autostart.h"
-#include "settings/settings_file.h"
+#include "settings/autostart_win.h"
+#include "settings/settings_file_win.h"
 #include "tests/common/auto_start_sync_print.h"
 #include "tests/win32/settings_test_support.h"
 

@@ -10,7 +10,7 @@
 #include "app/lifecycle.h"
 #include "magnifier/magnifier.h"
 #include "magnifier/shake_state.h"
-#include "magnifier/shake_timer.h"
+#include "magnifier/shake_timer_win.h"
 #include "tests/win32/overlay_fixture.h"
 
 namespace {

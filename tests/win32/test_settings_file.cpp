@@ -11,9 +11,9 @@
 #include <tuple>
 #include <vector>
 
-#include "settings/autostart.h"
+#include "settings/autostart_win.h"
 #include "settings/config_text.h"
-#include "settings/settings_file.h"
+#include "settings/settings_file_win.h"
 #include "tests/common/auto_start_sync_print.h"
 #include "tests/win32/settings_test_support.h"
 

@@ -15,7 +15,7 @@
 #include "app/lifecycle.h"
 #include "platform/win_api.h"
 #include "settings/settings.h"
-#include "settings/settings_file.h"
+#include "settings/settings_file_win.h"
 #include "settings/settings_window.h"
 #include "tests/common/count_check.h"
 #include "tests/win32/child_windows.h"

@@ -15,7 +15,7 @@
 
 #include "app/lifecycle.h"
 #include "magnifier/shake_state.h"
-#include "magnifier/shake_timer.h"
+#include "magnifier/shake_timer_win.h"
 #include "settings/settings.h"
 #include "tray/tray_icon.h"
 #include "tests/common/soak_counts.h"
