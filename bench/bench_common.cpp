@@ -2,7 +2,6 @@
 #include "bench/bench_common.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "bench/ref_window.h"
@@ -10,27 +9,14 @@
 
 namespace bench {
 
-const char* const kNotMeasured = "not measured";
-
 bool Options::Wants(const char* figure) const {
   return only.empty() || ("," + only + ",").find(std::string(",") + figure + ",") != std::string::npos;
-}
-
-std::string Format(const char* format, ...) {
-  char buf[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof(buf), format, args);
-  va_end(args);
-  return buf;
 }
 
 void Progress(const std::string& text) {
   std::fprintf(stderr, "bench: %s\n", text.c_str());
   std::fflush(stderr);
 }
-
-std::string Verdict(bool met, const std::string& missedBy) { return met ? "met" : "missed by " + missedBy; }
 
 std::string WorkFolder(const Options& o) { return o.folder + "\\bench-work"; }
 

@@ -11,6 +11,7 @@
 
 #include "app/window_class_names.h"
 #include "bench/bench_target.h"
+#include "bench/format.h"
 #include "bench/ref_window.h"
 
 namespace bench {
@@ -62,12 +63,8 @@ struct Row {
   bool failsRun = false;
 };
 
-std::string Format(const char* format, ...);
 // A line on stderr, so that the table on stdout stays clean.
 void Progress(const std::string& text);
-std::string Verdict(bool met, const std::string& missedBy);
-// The verdict of a figure that could not be taken.
-extern const char* const kNotMeasured;
 
 std::string WorkFolder(const Options& o);
 std::string ReferenceExe(const Options& o, const char* name);
