@@ -10,6 +10,22 @@
 
 boot_id=$(cat /proc/sys/kernel/random/boot_id)
 
+# The size of every bench's screen, set here alone: the Xvfb screen and the
+# Wine desktop take it, testbench.env records it (QF_BENCH_SCREEN, which
+# tools/shake and tools/pictures read), and the template prefix is made for
+# it (prefixes.sh). The tests take their places and defaults from the
+# screen they find (GetSystemMetrics). QF_SCREEN=WIDTHxHEIGHT changes it.
+default_screen=1920x1080
+
+# The size a new bench takes: QF_SCREEN, or the default.
+choose_screen() {
+  screen=${QF_SCREEN:-$default_screen}
+  if ! [[ "$screen" =~ ^[1-9][0-9]{2,4}x[1-9][0-9]{2,4}$ ]]; then
+    echo "testbench: QF_SCREEN=$screen is no screen size; give it as WIDTHxHEIGHT (the default is $default_screen)" >&2
+    return 1
+  fi
+}
+
 # The bench the functions below work on.
 select_bench() {
   bench=$1
@@ -71,6 +87,7 @@ write_env() {
     wine_environment
     cat <<ENV
 QF_BOOT_ID=$boot_id
+QF_BENCH_SCREEN=$screen
 QF_XVFB_PID=${xvfb_pid:-}
 QF_XVFB_START=${xvfb_start:-}
 QF_WINESERVER_PID=${server_pid:-}
@@ -81,10 +98,11 @@ ENV
 }
 
 read_env() {
-  xvfb_pid="" xvfb_start="" server_pid="" server_start="" QF_BOOT_ID=""
+  xvfb_pid="" xvfb_start="" server_pid="" server_start="" QF_BOOT_ID="" QF_BENCH_SCREEN=""
   [ -f "$envfile" ] || return 1
   # shellcheck disable=SC1090
   . "$envfile"
+  screen=${QF_BENCH_SCREEN:-$default_screen}
   xvfb_pid=${QF_XVFB_PID:-} xvfb_start=${QF_XVFB_START:-}
   server_pid=${QF_WINESERVER_PID:-} server_start=${QF_WINESERVER_START:-}
 }
@@ -167,9 +185,11 @@ start_session() {
     echo "testbench: creating the Wine prefix $prefix"
     wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
   fi
-  if ! grep -q '"Desktop"="shell"' "$prefix/user.reg" 2>/dev/null; then
+  # The template has it already, made for this size (prefixes.sh).
+  if ! grep -q '"Desktop"="shell"' "$prefix/user.reg" 2>/dev/null ||
+    ! grep -qx "\"shell\"=\"$screen\"" "$prefix/user.reg" 2>/dev/null; then
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f </dev/null >/dev/null 2>&1 9>&-
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1920x1080 /f </dev/null >/dev/null 2>&1 9>&-
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d "$screen" /f </dev/null >/dev/null 2>&1 9>&-
   fi
   wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
   local keeper
@@ -195,7 +215,7 @@ start_xvfb() {
   rm -f "$numberfile"
   # -displayfd: Xvfb takes a free display number itself and writes it once it
   # accepts connections, so two benches never race for one.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numberfile" 9>&- </dev/null \
+  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$numberfile" 9>&- </dev/null \
     >"$bench/xvfb.log" 2>&1 &
   xvfb_pid=$!
   xvfb_start=$(start_time "$xvfb_pid")
@@ -216,6 +236,7 @@ start_xvfb() {
 start_bench() {
   mkdir -p "$bench"
   stop_bench
+  choose_screen || return 1
   xvfb_pid="" xvfb_start="" server_pid="" server_start=""
   # Whatever fails from here on, or ends the start, stops what was started
   # so far (write_env first records it).
@@ -231,7 +252,7 @@ start_bench() {
   start_session
   write_env
   trap - ERR TERM
-  echo "testbench: Wine desktop on DISPLAY=$DISPLAY, prefix $prefix"
+  echo "testbench: Wine desktop of $screen on DISPLAY=$DISPLAY, prefix $prefix"
 }
 
 # A fresh Wine session on the bench's display (tools/wine-run asks for one
