@@ -24,7 +24,17 @@ std::string ReferenceExe(const Options& o, const char* name) { return o.folder +
 
 std::string IniText() { return e2e::IniText(0, kTriggerDistance, kTriggerDistance); }
 
-void Park() { SetCursorPos(kParkX, kParkY); }
+POINT ShakeCentre() { return test_support::ScreenCentre(); }
+
+POINT ParkingPlace() {
+  const POINT centre = ShakeCentre();
+  return {centre.x + 540, centre.y - 240};
+}
+
+void Park() {
+  const POINT park = ParkingPlace();
+  SetCursorPos(park.x, park.y);
+}
 
 namespace {
 
@@ -33,8 +43,9 @@ int HopAt(double elapsedMs) { return static_cast<int>(elapsedMs / kHopMs) % kSha
 void PointerAtHop(int hop, PointerPath path) {
   if (path == PointerPath::kParked) return Park();
   const double angle = 2 * 3.14159265358979 * hop / kShakePoints;
-  SetCursorPos(kCentreX + static_cast<int>(std::lround(kRadius * std::cos(angle))),
-               kCentreY + static_cast<int>(std::lround(kRadius * std::sin(angle))));
+  const POINT centre = ShakeCentre();
+  SetCursorPos(centre.x + static_cast<int>(std::lround(kRadius * std::cos(angle))),
+               centre.y + static_cast<int>(std::lround(kRadius * std::sin(angle))));
 }
 
 void CountMove(HWND window, MoveCount* count) {

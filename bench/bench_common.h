@@ -25,15 +25,14 @@ constexpr double kTickMs = kTimerPeriodMs;
 // apart, never on the same point, so every tick triggers; any two points
 // lie more than 90 px apart on some axis, far beyond the trigger distance.
 // No two points share a row (sin(2 pi k / 7) differs for every k), which
-// lets the driver count the overlay's moves (MoveCount). The parking place
-// is far from every point of the circle.
-constexpr int kCentreX = 960;
-constexpr int kCentreY = 540;
+// lets the driver count the overlay's moves (MoveCount). The circle lies
+// round the middle of the screen the driver runs on; the parking place is
+// far from every point of it, up and to the right.
 constexpr int kRadius = 150;
 constexpr int kShakePoints = 7;
 constexpr double kHopMs = 10;
-constexpr int kParkX = 1500;
-constexpr int kParkY = 300;
+POINT ShakeCentre();
+POINT ParkingPlace();
 
 struct Options {
   std::string quillfinch;

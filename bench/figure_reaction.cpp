@@ -26,8 +26,6 @@ namespace {
 
 constexpr int kJumpTicks = 26;  // well past level 20
 constexpr int kTicksToHideAfterLastTrigger = 8;
-constexpr int kJumpLeftX = kCentreX - kRadius;
-constexpr int kJumpRightX = kCentreX + kRadius;
 
 GridFit FindTickGrid(HWND overlay, int trials, bool verbose) {
   std::vector<Edge> shows;
@@ -53,6 +51,7 @@ GridFit FindTickGrid(HWND overlay, int trials, bool verbose) {
 // the level.
 ReactionTrial RunJumpTrial(HWND overlay, const GridFit& grid) {
   ReactionTrial trial;
+  const POINT centre = ShakeCentre();
   const double firstTick = TickAtOrAfter(NowMs() + 2 * kTickMs, grid.phaseMs, kTickMs);
   double shown = -1;
   for (int k = 0; k < kJumpTicks; ++k) {
@@ -61,7 +60,7 @@ ReactionTrial RunJumpTrial(HWND overlay, const GridFit& grid) {
       if (shown < 0 && IsWindowVisible(overlay)) shown = NowMs();
       Sleep(1);
     }
-    SetCursorPos(k % 2 == 0 ? kJumpLeftX : kJumpRightX, kCentreY);
+    SetCursorPos(k % 2 == 0 ? centre.x - kRadius : centre.x + kRadius, centre.y);
   }
   const double lastTrigger = firstTick + (kJumpTicks - 1) * kTickMs;
   if (shown < 0) shown = WaitUntil([&] { return IsWindowVisible(overlay) != FALSE; }, kTickMs * 2);
