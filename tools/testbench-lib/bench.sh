@@ -26,6 +26,28 @@ choose_screen() {
   fi
 }
 
+# Every long-lived process of a bench starts through here: Xvfb, the
+# wineserver, every wine command (any of them may start the prefix's
+# desktop and services, which outlive it), the keeper, and a run's command
+# (runs.sh). The tree's lock is descriptor 9 of the process that took it
+# (take_lock, runs.sh), and it is held for as long as any process has that
+# descriptor open: a process started with it would hold the lock after the
+# tools/testbench that took it has ended, and the tree's next run would wait
+# for it, its next start or stop refuse. So each closes it. What else a
+# process gets is the caller's to give (Wine's programs: wine_quietly).
+#   launch command...                in the foreground; its exit status
+#   launch_in_background command...  in the background, its process $!;
+#                                    stdin stays the caller's, which a
+#                                    command in the background would
+#                                    otherwise lose to /dev/null
+launch() { "$@" 9>&-; }
+launch_in_background() { "$@" 9>&- <&0 & }
+
+# A Wine program of the bench, holding none of the caller's descriptors
+# either: a service of the prefix that kept the caller's output open would
+# keep ctest waiting for it.
+wine_quietly() { launch "$@" </dev/null >/dev/null 2>&1; }
+
 # The bench the functions below work on.
 select_bench() {
   bench=$1
@@ -168,7 +190,7 @@ start_session() {
   restore_prefix
   # The server's folder is named after the prefix folder, so that must exist first.
   mkdir -p "$prefix"
-  wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
+  wine_quietly wineserver -p || true
   server_pid=""
   for _ in $(seq 100); do
     server_pid=$(prefix_server_pid)
@@ -183,19 +205,19 @@ start_session() {
   write_env
   if [ ! -f "$prefix/system.reg" ]; then
     echo "testbench: creating the Wine prefix $prefix"
-    wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
+    wine_quietly wineboot -i || true
   fi
   # The template has it already, made for this size (prefixes.sh).
   if ! grep -q '"Desktop"="shell"' "$prefix/user.reg" 2>/dev/null ||
     ! grep -qx "\"shell\"=\"$screen\"" "$prefix/user.reg" 2>/dev/null; then
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f </dev/null >/dev/null 2>&1 9>&-
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d "$screen" /f </dev/null >/dev/null 2>&1 9>&-
+    wine_quietly wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f
+    wine_quietly wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d "$screen" /f
   fi
-  wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+  wine_quietly wine cmd /c exit || true
   local keeper
   keeper=$(keeper_exe)
-  (wine "$keeper" </dev/null >/dev/null 2>&1 9>&- &)
-  if ! wine "$keeper" --wait </dev/null >/dev/null 2>&1 9>&-; then
+  (launch_in_background wine "$keeper" </dev/null >/dev/null 2>&1)
+  if ! wine_quietly wine "$keeper" --wait; then
     echo "testbench: the Wine desktop's taskbar did not come up" >&2
     return 1
   fi
@@ -215,8 +237,8 @@ start_xvfb() {
   rm -f "$numberfile"
   # -displayfd: Xvfb takes a free display number itself and writes it once it
   # accepts connections, so two benches never race for one.
-  Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$numberfile" 9>&- </dev/null \
-    >"$bench/xvfb.log" 2>&1 &
+  launch_in_background Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$numberfile" </dev/null \
+    >"$bench/xvfb.log" 2>&1
   xvfb_pid=$!
   xvfb_start=$(start_time "$xvfb_pid")
   local number=""
