@@ -6,9 +6,14 @@
 // verbose terminate handler, the thread library behind them. These few
 // definitions keep every one of those objects out of the link; without a
 // handler anywhere, what the library would throw ends the process here
-// just as an uncaught exception would have. Should a new call bring such an
-// object back, the link stops with a second definition of one of the
-// functions below: give the call a light equivalent, or its hook here.
+// just as an uncaught exception would have. A new call can bring such an
+// object back without a word from the linker (a function-local static with
+// a constructor does, through its guard), and the exe grows by some 150 KiB;
+// only an object that defines one of the functions below again stops the
+// link. tools/small-exe-check, which the test command runs right after the
+// cross build, reads the link map and fails on any of them, naming the file
+// and the symbol that brought it: give the call a light equivalent, or its
+// hook here.
 #include <cstdlib>
 #include <new>
 #include <string>

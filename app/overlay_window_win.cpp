@@ -33,6 +33,19 @@ void OnOverlayTrayCallback(LPARAM lParam) {
 
 // OverlayWindow's own procedure; from step 10 of the start-up sequence on,
 // OverlayWindowProc stands in front of it and passes every message through.
+//
+// What OverlayWindow answers comes in by three ways, of which this switch
+// is one:
+//   - this switch: the shake timer 时钟1, the shell's TrayCallbackMessage,
+//     the menu's WM_COMMAND, Esc, closing, the session's end, WM_DESTROY;
+//   - OverlayWindowProc (tray/tray_icon_win.cpp), the subclass in front of
+//     it from step 10 on: it answers the registered "TaskbarCreated" by
+//     adding the icon again, then hands every message, that one too, on to
+//     this switch through PreviousWindowProc;
+//   - TrayRetryTimerProc (tray/tray_icon_win.cpp), the procedure of the
+//     icon's retry timer kTrayRetryTimer: DispatchMessage hands a WM_TIMER
+//     that names a procedure to that procedure, so the retries never reach
+//     either window procedure.
 LRESULT CALLBACK OverlayBaseWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_TIMER:

@@ -2,7 +2,6 @@
 #include "bench/bench_common.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "bench/ref_window.h"
@@ -10,19 +9,8 @@
 
 namespace bench {
 
-const char* const kNotMeasured = "not measured";
-
 bool Options::Wants(const char* figure) const {
   return only.empty() || ("," + only + ",").find(std::string(",") + figure + ",") != std::string::npos;
-}
-
-std::string Format(const char* format, ...) {
-  char buf[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof(buf), format, args);
-  va_end(args);
-  return buf;
 }
 
 void Progress(const std::string& text) {
@@ -30,15 +18,23 @@ void Progress(const std::string& text) {
   std::fflush(stderr);
 }
 
-std::string Verdict(bool met, const std::string& missedBy) { return met ? "met" : "missed by " + missedBy; }
-
 std::string WorkFolder(const Options& o) { return o.folder + "\\bench-work"; }
 
 std::string ReferenceExe(const Options& o, const char* name) { return o.folder + "\\" + name; }
 
 std::string IniText() { return e2e::IniText(0, kTriggerDistance, kTriggerDistance); }
 
-void Park() { SetCursorPos(kParkX, kParkY); }
+POINT ShakeCentre() { return test_support::ScreenCentre(); }
+
+POINT ParkingPlace() {
+  const POINT centre = ShakeCentre();
+  return {centre.x + 540, centre.y - 240};
+}
+
+void Park() {
+  const POINT park = ParkingPlace();
+  SetCursorPos(park.x, park.y);
+}
 
 namespace {
 
@@ -47,8 +43,9 @@ int HopAt(double elapsedMs) { return static_cast<int>(elapsedMs / kHopMs) % kSha
 void PointerAtHop(int hop, PointerPath path) {
   if (path == PointerPath::kParked) return Park();
   const double angle = 2 * 3.14159265358979 * hop / kShakePoints;
-  SetCursorPos(kCentreX + static_cast<int>(std::lround(kRadius * std::cos(angle))),
-               kCentreY + static_cast<int>(std::lround(kRadius * std::sin(angle))));
+  const POINT centre = ShakeCentre();
+  SetCursorPos(centre.x + static_cast<int>(std::lround(kRadius * std::cos(angle))),
+               centre.y + static_cast<int>(std::lround(kRadius * std::sin(angle))));
 }
 
 void CountMove(HWND window, MoveCount* count) {

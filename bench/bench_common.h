@@ -11,6 +11,7 @@
 
 #include "app/window_class_names.h"
 #include "bench/bench_target.h"
+#include "bench/format.h"
 #include "bench/ref_window.h"
 
 namespace bench {
@@ -24,15 +25,14 @@ constexpr double kTickMs = kTimerPeriodMs;
 // apart, never on the same point, so every tick triggers; any two points
 // lie more than 90 px apart on some axis, far beyond the trigger distance.
 // No two points share a row (sin(2 pi k / 7) differs for every k), which
-// lets the driver count the overlay's moves (MoveCount). The parking place
-// is far from every point of the circle.
-constexpr int kCentreX = 960;
-constexpr int kCentreY = 540;
+// lets the driver count the overlay's moves (MoveCount). The circle lies
+// round the middle of the screen the driver runs on; the parking place is
+// far from every point of it, up and to the right.
 constexpr int kRadius = 150;
 constexpr int kShakePoints = 7;
 constexpr double kHopMs = 10;
-constexpr int kParkX = 1500;
-constexpr int kParkY = 300;
+POINT ShakeCentre();
+POINT ParkingPlace();
 
 struct Options {
   std::string quillfinch;
@@ -62,12 +62,8 @@ struct Row {
   bool failsRun = false;
 };
 
-std::string Format(const char* format, ...);
 // A line on stderr, so that the table on stdout stays clean.
 void Progress(const std::string& text);
-std::string Verdict(bool met, const std::string& missedBy);
-// The verdict of a figure that could not be taken.
-extern const char* const kNotMeasured;
 
 std::string WorkFolder(const Options& o);
 std::string ReferenceExe(const Options& o, const char* name);

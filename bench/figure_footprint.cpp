@@ -14,15 +14,12 @@
 #include <algorithm>
 
 #include "bench/bench_figures.h"
-#include "bench/memory_growth.h"
+#include "bench/verdicts.h"
 
 namespace bench {
 
 namespace {
 
-constexpr double kExeLimitKiB = 256;
-constexpr double kGrowthLimitKiB = 0.5;  // per cycle
-constexpr size_t kStretches = 10;
 // A rise from one cycle to the next that is a region taken at once: many
 // pages, where a leak of a few bytes a cycle moves one page at a time.
 constexpr double kStepKiB = 64;
@@ -78,12 +75,11 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
            "",
            "",
            Format("<= %.0f KiB", kExeLimitKiB),
-           Verdict(kib <= kExeLimitKiB, Format("%.0f KiB", kib - kExeLimitKiB))};
+           ExeSizeVerdict(info.nFileSizeLow)};
   size.failsRun = true;
   rows->push_back(size);
   bool system = false;
-  Row imports{"Imports", ImportsOf(o.quillfinch, &system), "",
-              "",        "only DLLs Windows ships",        system ? "met" : "missed"};
+  Row imports{"Imports", ImportsOf(o.quillfinch, &system), "", "", "only DLLs Windows ships", ImportsVerdict(system)};
   imports.failsRun = true;
   rows->push_back(imports);
 
@@ -130,8 +126,7 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
     memory.quillfinch = "memory not readable";
     memory.verdict = kNotMeasured;
   } else {
-    const double growth = GrowthThatGoesOn(cycle, own, kStretches);
-    const std::vector<double> stretches = StretchGrowths(cycle, own, kStretches);
+    const MemoryVerdict v = JudgeMemory(cycle, own);
     memory.quillfinch = Format(
         "private %.0f KiB after the warm-up, %.0f KiB after the last cycle (working set %.0f "
         "KiB, then %.0f KiB; peak %.0f KiB, then %.0f KiB); %d of %d cycles shown; %s",
@@ -140,8 +135,8 @@ void MeasureFootprint(const Options& o, std::vector<Row>* rows) {
     memory.margin = Format(
         "%+.2f KiB per cycle of private memory, the median of %zu stretches of cycles %d to %d (each its median "
         "slope; the highest %+.2f)",
-        growth, stretches.size(), o.warmupCycles, cycles, *std::max_element(stretches.begin(), stretches.end()));
-    memory.verdict = Verdict(growth <= kGrowthLimitKiB, Format("%.2f KiB per cycle", growth - kGrowthLimitKiB));
+        v.growth, v.stretches.size(), o.warmupCycles, cycles, v.highest);
+    memory.verdict = v.verdict;
   }
   rows->push_back(memory);
 }

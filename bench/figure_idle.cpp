@@ -15,7 +15,7 @@
 
 #include "bench/bench_figures.h"
 #include "bench/ref_window.h"
-#include "bench/spread.h"
+#include "bench/verdicts.h"
 
 namespace bench {
 
@@ -24,7 +24,7 @@ namespace {
 enum IdleSubject { kTimerOnly, kTimerAndPointer, kProgram, kIdleSubjects };
 
 // The CPU each of the three used in its stretch of one round, in ms.
-struct IdleRound {
+struct IdleMeasured {
   double cpu[kIdleSubjects] = {-1, -1, -1};
   double wallMs = 0;  // the three stretches together
   std::string failure;
@@ -59,8 +59,8 @@ std::string MeasureAlone(const Options& o, IdleSubject subject, double* cpuMs, d
   return *cpuMs < 0 ? "CPU time not readable" : "";
 }
 
-IdleRound MeasureIdleRound(const Options& o, int round) {
-  IdleRound result;
+IdleMeasured MeasureIdleRound(const Options& o, int round) {
+  IdleMeasured result;
   for (int k = 0; k < kIdleSubjects; ++k) {
     const auto subject = static_cast<IdleSubject>((round + k) % kIdleSubjects);
     double wall = 0;
@@ -78,14 +78,14 @@ Row MeasureIdle(const Options& o) {
           "",
           "",
           "",
-          "<= 1.10 x timer + pointer reads",
+          Format("<= %.2f x timer + pointer reads", kIdleLimit),
           ""};
   Park();
   double timer = 0, cursor = 0, program = 0, wall = 0;
-  std::vector<double> ratios, timerRatios;
+  std::vector<IdleRound> rounds;
   for (int i = 0; i < o.idleRounds; ++i) {
     Progress(Format("idle: round %d of %d, %d s with the pointer still", i + 1, o.idleRounds, o.idleSeconds));
-    const IdleRound r = MeasureIdleRound(o, i);
+    const IdleMeasured r = MeasureIdleRound(o, i);
     if (!r.failure.empty()) {
       row.quillfinch = row.verdict = r.failure;
       return row;
@@ -94,24 +94,21 @@ Row MeasureIdle(const Options& o) {
     cursor += r.cpu[kTimerAndPointer];
     program += r.cpu[kProgram];
     wall += r.wallMs / kIdleSubjects;
-    if (r.cpu[kTimerAndPointer] > 0) ratios.push_back(r.cpu[kProgram] / r.cpu[kTimerAndPointer]);
-    if (r.cpu[kTimerOnly] > 0) timerRatios.push_back(r.cpu[kProgram] / r.cpu[kTimerOnly]);
+    rounds.push_back({r.cpu[kTimerOnly], r.cpu[kTimerAndPointer], r.cpu[kProgram]});
     Progress(Format("  round %d: Quillfinch %.1f ms, timer + pointer reads %.1f ms, timer %.1f ms", i + 1,
                     r.cpu[kProgram], r.cpu[kTimerAndPointer], r.cpu[kTimerOnly]));
   }
   auto share = [&](double ms) { return Format("%.1f ms (%.3f %% of a core)", ms, 100.0 * ms / wall); };
   row.quillfinch = share(program) + ", all rounds together";
   row.reference = "timer only: " + share(timer) + "; timer + 2 GetCursorPos per tick: " + share(cursor);
-  if (ratios.empty()) {
+  const IdleVerdict v = JudgeIdle(rounds);
+  row.verdict = v.verdict;
+  if (v.rounds == 0) {
     row.margin = "reference used no measurable CPU";
-    row.verdict = kNotMeasured;
     return row;
   }
-  const Spread ratio = SpreadOf(ratios);
   row.margin = Format("%.2f x timer + pointer reads, the median of %zu rounds (IQR %.2f to %.2f x); %.2f x timer only",
-                      ratio.median, ratios.size(), ratio.lower, ratio.upper,
-                      timerRatios.empty() ? 0.0 : SpreadOf(timerRatios).median);
-  row.verdict = Verdict(ratio.median <= 1.10, Format("%.0f %%", 100.0 * (ratio.median - 1.10)));
+                      v.ratio.median, v.rounds, v.ratio.lower, v.ratio.upper, v.timerOnly);
   return row;
 }
 

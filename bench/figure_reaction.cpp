@@ -18,6 +18,7 @@
 
 #include "bench/bench_figures.h"
 #include "bench/tick_fit.h"
+#include "bench/verdicts.h"
 
 namespace bench {
 
@@ -25,9 +26,6 @@ namespace {
 
 constexpr int kJumpTicks = 26;  // well past level 20
 constexpr int kTicksToHideAfterLastTrigger = 8;
-constexpr int kJumpLeftX = kCentreX - kRadius;
-constexpr int kJumpRightX = kCentreX + kRadius;
-constexpr double kShowAllowanceMs = 15;
 
 GridFit FindTickGrid(HWND overlay, int trials, bool verbose) {
   std::vector<Edge> shows;
@@ -49,15 +47,11 @@ GridFit FindTickGrid(HWND overlay, int trials, bool verbose) {
   return fit;
 }
 
-struct JumpTrial {
-  bool shown = false;
-  bool hidden = false;
-  double showLateMs = 0;  // after the floor
-  double hideLateMs = 0;  // after the tick that lowers the level
-};
-
-JumpTrial RunJumpTrial(HWND overlay, const GridFit& grid) {
-  JumpTrial trial;
+// A trial's show is timed from the floor, its hide from the tick that lowers
+// the level.
+ReactionTrial RunJumpTrial(HWND overlay, const GridFit& grid) {
+  ReactionTrial trial;
+  const POINT centre = ShakeCentre();
   const double firstTick = TickAtOrAfter(NowMs() + 2 * kTickMs, grid.phaseMs, kTickMs);
   double shown = -1;
   for (int k = 0; k < kJumpTicks; ++k) {
@@ -66,7 +60,7 @@ JumpTrial RunJumpTrial(HWND overlay, const GridFit& grid) {
       if (shown < 0 && IsWindowVisible(overlay)) shown = NowMs();
       Sleep(1);
     }
-    SetCursorPos(k % 2 == 0 ? kJumpLeftX : kJumpRightX, kCentreY);
+    SetCursorPos(k % 2 == 0 ? centre.x - kRadius : centre.x + kRadius, centre.y);
   }
   const double lastTrigger = firstTick + (kJumpTicks - 1) * kTickMs;
   if (shown < 0) shown = WaitUntil([&] { return IsWindowVisible(overlay) != FALSE; }, kTickMs * 2);
@@ -77,15 +71,6 @@ JumpTrial RunJumpTrial(HWND overlay, const GridFit& grid) {
   trial.hideLateMs = hidden - lastTrigger - kTicksToHideAfterLastTrigger * kTickMs;
   SettleAtPark(overlay);
   return trial;
-}
-
-double Worst(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
-
-// A bound is kept only if the worst trial keeps it; the median is judged too.
-std::string BoundVerdict(double median, double worst, double bound) {
-  if (worst <= bound) return "met by the median and the worst";
-  if (median <= bound) return Format("median met; worst missed by %.1f ms", worst - bound);
-  return Format("missed by %.1f ms (median), %.1f ms (worst)", median - bound, worst - bound);
 }
 
 }  // namespace
@@ -112,39 +97,33 @@ void MeasureReaction(const Options& o, std::vector<Row>* rows) {
   if (grid.uncertaintyMs < 0) return finish("overlay never shown");
   Progress(Format("reaction: %d trials, ticks at phase %.1f ms (+-%.1f)", o.reactionTrials, grid.phaseMs,
                   grid.uncertaintyMs));
-  std::vector<double> showLate, hideLate;
+  std::vector<ReactionTrial> trials;
   for (int i = 0; i < o.reactionTrials; ++i) {
-    const JumpTrial trial = RunJumpTrial(overlay, grid);
-    if (trial.shown) showLate.push_back(trial.showLateMs);
-    if (trial.hidden) hideLate.push_back(trial.hideLateMs);
+    trials.push_back(RunJumpTrial(overlay, grid));
     if (o.verbose) {
       Progress(Format("  trial %2d: shown %+.1f ms after the floor, hidden %+.1f ms after its tick", i,
-                      trial.showLateMs, trial.hideLateMs));
+                      trials.back().showLateMs, trials.back().hideLateMs));
     }
   }
   program->Close(kOverlayClass);
-  if (showLate.empty()) return finish("overlay never shown in the timed trials");
+  const ReactionVerdict v = JudgeReaction(trials, kTickMs);
+  if (v.show.count == 0) return finish("overlay never shown in the timed trials");
 
-  const double showMedian = Median(showLate);
-  const double showWorst = Worst(showLate);
   show.quillfinch =
       Format("%.1f ms = %.2f ticks after the first triggering tick (median of %zu; worst %.1f ms)",
-             floorMs + showMedian, (floorMs + showMedian) / kTickMs, showLate.size(), floorMs + showWorst);
-  show.margin = Format("%+.1f ms median, %+.1f ms worst (ticks located to +-%.1f ms; %zu of %d shown)", showMedian,
-                       showWorst, grid.uncertaintyMs, showLate.size(), o.reactionTrials);
-  show.verdict = BoundVerdict(showMedian, showWorst, kShowAllowanceMs);
-  if (hideLate.empty()) {
+             floorMs + v.show.median, (floorMs + v.show.median) / kTickMs, v.show.count, floorMs + v.show.worst);
+  show.margin = Format("%+.1f ms median, %+.1f ms worst (ticks located to +-%.1f ms; %zu of %d shown)", v.show.median,
+                       v.show.worst, grid.uncertaintyMs, v.show.count, o.reactionTrials);
+  show.verdict = v.show.verdict;
+  if (v.hide.count == 0) {
     hide.quillfinch = "never hidden";
-    hide.verdict = "missed";
   } else {
-    const double hideMedian = Median(hideLate);
-    const double hideWorst = Worst(hideLate);
     hide.quillfinch =
-        Format("%.1f ms after that tick (median of %zu; worst %.1f ms)", hideMedian, hideLate.size(), hideWorst);
-    hide.margin = Format("%.2f ticks median, %.2f ticks worst (%zu of %d hidden)", hideMedian / kTickMs,
-                         hideWorst / kTickMs, hideLate.size(), o.reactionTrials);
-    hide.verdict = BoundVerdict(hideMedian, hideWorst, kTickMs);
+        Format("%.1f ms after that tick (median of %zu; worst %.1f ms)", v.hide.median, v.hide.count, v.hide.worst);
+    hide.margin = Format("%.2f ticks median, %.2f ticks worst (%zu of %d hidden)", v.hide.median / kTickMs,
+                         v.hide.worst / kTickMs, v.hide.count, o.reactionTrials);
   }
+  hide.verdict = v.hide.verdict;
   rows->push_back(show);
   rows->push_back(hide);
 }

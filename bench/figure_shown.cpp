@@ -40,14 +40,11 @@
 
 #include "bench/bench_figures.h"
 #include "bench/ref_window.h"
-#include "bench/spread.h"
+#include "bench/verdicts.h"
 
 namespace bench {
 
 namespace {
-
-constexpr double kPerPassLimit = 1.10;   // x the floor's cost per pass
-constexpr double kPassRateFloor = 0.90;  // x the floor's passes a second
 
 // Shares of one core in percent over one stretch; negative: not read.
 struct Shares {
@@ -97,6 +94,7 @@ struct ShownRun {
   // A share of a core over the shown stretch as CPU milliseconds per pass.
   double PerPass(double share) const { return share < 0 || shownMoves <= 0 ? -1 : share * shownMs / 100 / shownMoves; }
   double TotalPerPass() const { return PerPass(Total()); }
+  ShownFigures Figures() const { return {problem.empty(), TotalPerPass(), Total(), PassesPerSecond()}; }
 };
 
 enum class Kind { kQuillfinch, kPassFloor };
@@ -181,19 +179,6 @@ ShownRun MeasureRun(const Subject& subject, const Options& o) {
   return run;
 }
 
-// The run at the first quartile of the cost per pass of those measured (of
-// nine, the third cheapest); null when none was.
-const ShownRun* QuartileRun(const std::vector<ShownRun>& runs) {
-  std::vector<const ShownRun*> measured;
-  for (const ShownRun& r : runs) {
-    if (r.problem.empty()) measured.push_back(&r);
-  }
-  if (measured.empty()) return nullptr;
-  std::sort(measured.begin(), measured.end(),
-            [](const ShownRun* a, const ShownRun* b) { return a->TotalPerPass() < b->TotalPerPass(); });
-  return measured[(measured.size() - 1) / 4];
-}
-
 std::string Problem(const std::vector<ShownRun>& runs) { return runs.empty() ? "not run" : runs.front().problem; }
 
 std::string Figure(const ShownRun& r) {
@@ -222,7 +207,7 @@ Row MeasureShown(const Options& o) {
   std::vector<ShownRun> mine, floors;
   // The two runs of a round follow each other, so they meet much the same
   // load; their ratio is the round's figure.
-  std::vector<double> perPass, perSecond, passRate;
+  std::vector<ShownRound> rounds;
   for (int i = 0; i < o.shownRounds; ++i) {
     Progress(Format("shown: round %d of %d, Quillfinch and the pass floor", i + 1, o.shownRounds));
     // Alternating, so that neither always runs right after the other.
@@ -233,22 +218,20 @@ Row MeasureShown(const Options& o) {
         floors.push_back(MeasureRun(passFloor, o));
       }
     }
-    const ShownRun& m = mine.back();
-    const ShownRun& f = floors.back();
-    if (m.problem.empty() && f.problem.empty() && f.TotalPerPass() > 0 && f.Total() > 0 && f.PassesPerSecond() > 0) {
-      perPass.push_back(m.TotalPerPass() / f.TotalPerPass());
-      perSecond.push_back(m.Total() / f.Total());
-      passRate.push_back(m.PassesPerSecond() / f.PassesPerSecond());
+    rounds.push_back({mine.back().Figures(), floors.back().Figures()});
+    const ShownRatios r = RatiosOf(rounds.back());
+    if (r.known) {
       Progress(Format("  round %d: %.2f x the floor per pass, %.2f x per second, %.2f x its passes a second", i + 1,
-                      perPass.back(), perSecond.back(), passRate.back()));
+                      r.perPass, r.perSecond, r.passRate));
     }
   }
   Progress("shown: the spinning pause");
-  const std::vector<ShownRun> spins{MeasureRun(spinning, o)};
+  const ShownRun spin = MeasureRun(spinning, o);
 
-  const ShownRun* program = QuartileRun(mine);
-  const ShownRun* floorRun = QuartileRun(floors);
-  const ShownRun* spin = QuartileRun(spins);
+  const ShownVerdict v = JudgeShown(rounds);
+  const ShownRun* program = v.programRun < 0 ? nullptr : &mine[static_cast<size_t>(v.programRun)];
+  const ShownRun* floorRun = v.floorRun < 0 ? nullptr : &floors[static_cast<size_t>(v.floorRun)];
+  const bool spun = spin.problem.empty();
   row.quillfinch = program ? Format("%s; overlay seen %.0f %% of the time; the first quartile of %zu runs",
                                     Figure(*program).c_str(), program->visiblePercent, mine.size())
                            : Problem(mine);
@@ -257,30 +240,18 @@ Row MeasureShown(const Options& o) {
                          "counted %ld passes itself)",
                          Figure(*floorRun).c_str(), floors.size(), floorRun->movesSeen, floorRun->ownPasses)
                 : "pass floor: " + Problem(floors)) +
-      "; " + (spin ? "spinning pause: " + Figure(*spin) : "spinning pause: " + Problem(spins));
-  if (!program || !floorRun || floorRun->TotalPerPass() <= 0 || perPass.empty()) {
-    row.verdict = kNotMeasured;
-    return row;
-  }
-  const double ratio = program->TotalPerPass() / floorRun->TotalPerPass();
-  const Spread pass = SpreadOf(perPass);
-  const Spread second = SpreadOf(perSecond);
-  const Spread rate = SpreadOf(passRate);
+      "; " + (spun ? "spinning pause: " + Figure(spin) : "spinning pause: " + spin.problem);
+  row.verdict = v.verdict;
+  if (v.verdict == kNotMeasured) return row;
   row.margin = Format(
       "%.2f x the floor per pass, first quartile to first quartile; of the %zu rounds, the median "
       "%.2f x per pass (IQR %.2f to %.2f x) and %.2f x per second (IQR %.2f to %.2f x); passes a second %.2f x "
       "the floor's, the median of the rounds (IQR %.2f to %.2f x)",
-      ratio, perPass.size(), pass.median, pass.lower, pass.upper, second.median, second.lower, second.upper,
-      rate.median, rate.lower, rate.upper);
-  if (spin && spin->TotalPerPass() > 0) {
-    row.margin += Format("; %.2f x spinning per pass", program->TotalPerPass() / spin->TotalPerPass());
+      v.ratio, v.rounds, v.perPass.median, v.perPass.lower, v.perPass.upper, v.perSecond.median, v.perSecond.lower,
+      v.perSecond.upper, v.passRate.median, v.passRate.lower, v.passRate.upper);
+  if (spun && spin.TotalPerPass() > 0) {
+    row.margin += Format("; %.2f x spinning per pass", program->TotalPerPass() / spin.TotalPerPass());
   }
-  std::string missed;
-  if (ratio > kPerPassLimit) missed = Format("%.2f x per pass", ratio - kPerPassLimit);
-  if (rate.median < kPassRateFloor) {
-    missed += Format("%s%.2f x passes a second", missed.empty() ? "" : " and ", kPassRateFloor - rate.median);
-  }
-  row.verdict = Verdict(missed.empty(), missed);
   return row;
 }
 

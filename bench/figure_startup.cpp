@@ -28,7 +28,7 @@
 
 #include "bench/bench_figures.h"
 #include "bench/ref_window.h"
-#include "bench/spread.h"
+#include "bench/verdicts.h"
 #include "tests/common/tray_probe.h"
 
 namespace bench {
@@ -110,7 +110,7 @@ std::string Milliseconds(const Spread& s) {
 }  // namespace
 
 Row MeasureStartup(const Options& o, std::string* steps) {
-  Row row{"Start-up: process start to tray icon", "", "", "", "<= 1.2 x bare tray program", ""};
+  Row row{"Start-up: process start to tray icon", "", "", "", Format("<= %.1f x bare tray program", kStartupLimit), ""};
   Target program(o.quillfinch, WorkFolder(o), "startup-quillfinch");
   Target reference(ReferenceExe(o, "ref_tray.exe"), WorkFolder(o), "startup-tray");
   const Subject mine{&program, kOverlayClass, true};
@@ -120,18 +120,17 @@ Row MeasureStartup(const Options& o, std::string* steps) {
     TimeStart(theirs, false);
     TimeStart(mine, false);
   }
-  std::vector<double> mineMs, theirsMs, ratios;
+  std::vector<StartPair> pairs;
   for (int i = 0; i < o.startupTrials; ++i) {
     // Alternating, so that neither always runs right after the other.
     const bool mineFirst = i % 2 == 0;
     const StartTimes first = TimeStart(mineFirst ? mine : theirs, false);
     const StartTimes second = TimeStart(mineFirst ? theirs : mine, false);
-    const double m = (mineFirst ? first : second).icon;
-    const double t = (mineFirst ? second : first).icon;
-    if (m >= 0) mineMs.push_back(m);
-    if (t >= 0) theirsMs.push_back(t);
-    if (m > 0 && t > 0) ratios.push_back(m / t);
-    if (o.verbose) Progress(Format("  pair %2d: Quillfinch %.0f ms, bare tray program %.0f ms", i + 1, m, t));
+    pairs.push_back({(mineFirst ? first : second).icon, (mineFirst ? second : first).icon});
+    if (o.verbose) {
+      Progress(Format("  pair %2d: Quillfinch %.0f ms, bare tray program %.0f ms", i + 1, pairs.back().programMs,
+                      pairs.back().referenceMs));
+    }
   }
 
   std::vector<StartTimes> mineSteps, theirsSteps;
@@ -147,24 +146,19 @@ Row MeasureStartup(const Options& o, std::string* steps) {
            "|---|---|---|---|---|---|---|\n" +
            StepTimes("Quillfinch", mineSteps, true) + StepTimes("bare tray program", theirsSteps, false);
 
-  if (theirsMs.empty()) {
-    row.quillfinch = "the reference's icon was not seen";
-    row.verdict = kNotMeasured;
+  const StartupVerdict v = JudgeStartup(pairs);
+  row.verdict = v.verdict;
+  if (v.referenceStarts > 0) {
+    row.reference = Format("bare tray program: %s, %zu starts", Milliseconds(v.reference).c_str(), v.referenceStarts);
+  }
+  if (!v.problem.empty()) {
+    row.quillfinch = v.problem;
     return row;
   }
-  row.reference =
-      Format("bare tray program: %s, %zu starts", Milliseconds(SpreadOf(theirsMs)).c_str(), theirsMs.size());
-  if (ratios.empty()) {
-    row.quillfinch = "no tray icon seen";
-    row.verdict = kNotMeasured;
-    return row;
-  }
-  const Spread ratio = SpreadOf(ratios);
-  row.quillfinch = Format("%s, %zu starts; fastest %.0f ms", Milliseconds(SpreadOf(mineMs)).c_str(), mineMs.size(),
-                          *std::min_element(mineMs.begin(), mineMs.end()));
-  row.margin = Format("%.2f x, the median of %zu pairs (IQR %.2f to %.2f x)", ratio.median, ratios.size(), ratio.lower,
-                      ratio.upper);
-  row.verdict = Verdict(ratio.median <= 1.2, Format("%.0f %%", 100.0 * (ratio.median - 1.2)));
+  row.quillfinch =
+      Format("%s, %zu starts; fastest %.0f ms", Milliseconds(v.program).c_str(), v.programStarts, v.fastest);
+  row.margin = Format("%.2f x, the median of %zu pairs (IQR %.2f to %.2f x)", v.ratio.median, v.pairs, v.ratio.lower,
+                      v.ratio.upper);
   return row;
 }
 

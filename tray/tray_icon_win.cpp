@@ -101,6 +101,8 @@ void StopRetrying() {
   g_retryWindow = nullptr;
 }
 
+// One of OverlayWindow's three ways in (OverlayBaseWindowProc,
+// app/overlay_window_win.cpp, names them all).
 VOID CALLBACK TrayRetryTimerProc(HWND, UINT, UINT_PTR, DWORD) { OnTrayRetryTimer(); }
 
 // A timer procedure of its own, so the retry needs nothing of the window's
@@ -148,6 +150,8 @@ void RegisterTaskbarCreated(HWND window) {
   platform::Api().ChangeWindowMessageFilterEx(window, TaskbarCreatedMessage, MSGFLT_ALLOW, nullptr);
 }
 
+// One of OverlayWindow's three ways in (OverlayBaseWindowProc,
+// app/overlay_window_win.cpp, names them all).
 LRESULT CALLBACK OverlayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // TaskbarCreatedMessage is registered, so never 0 once this is installed.
   if (message == TaskbarCreatedMessage && TaskbarCreatedMessage != 0) ShowTrayIcon();

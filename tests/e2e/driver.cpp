@@ -279,6 +279,11 @@ std::string ClassNameOf(HWND window) {
 
 void MovePointer(int x, int y) { SetCursorPos(x, y); }
 
+void ParkPointer() {
+  const POINT park = test_support::ParkingPlace();
+  MovePointer(park.x, park.y);
+}
+
 POINT PointerPosition() {
   POINT p{};
   GetCursorPos(&p);

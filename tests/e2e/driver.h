@@ -18,6 +18,7 @@
 #include "tests/common/files.h"
 #include "tests/common/ini_text.h"
 #include "tests/common/run_key.h"
+#include "tests/common/screen.h"
 
 namespace e2e {
 
@@ -49,6 +50,16 @@ using test_support::ReadFileBytes;
 using test_support::ReadRunValue;
 using test_support::RunValue;
 using test_support::WriteFileBytes;
+// The screen the test runs on and what the program takes from it.
+using test_support::DefaultIniText;
+using test_support::DefaultXTrigger;
+using test_support::DefaultYTrigger;
+using test_support::ScreenCentre;
+using test_support::ScreenHeight;
+using test_support::ScreenShare;
+using test_support::ScreenWidth;
+using test_support::XSliderMaximum;
+using test_support::YSliderMaximum;
 
 // One copy of the program under test, in a folder of its own (so the INI
 // beside it is the test's own). The destructor ends a copy still running.
@@ -150,6 +161,9 @@ class VisibilityWatch {
 // The pointer, through the same calls a user's mouse ends up in.
 void MovePointer(int x, int y);
 POINT PointerPosition();
+// Moves the pointer where it opens nothing for the next step or test
+// (test_support::ParkingPlace).
+void ParkPointer();
 
 // Screen pixels as the user sees them.
 COLORREF ScreenPixel(int x, int y);

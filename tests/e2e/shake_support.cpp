@@ -115,7 +115,11 @@ std::vector<POINT> PlacesInAColumn(POINT centre, int step, int count) {
   return places;
 }
 
-std::vector<POINT> DesktopPlaces() { return {{200, 150}, {500, 350}, {800, 100}, {1300, 300}, {1500, 700}}; }
+std::vector<POINT> DesktopPlaces() {
+  // In thousandths of the screen; tools/shake makes the same places.
+  return {ScreenShare(104, 139), ScreenShare(260, 324), ScreenShare(417, 93), ScreenShare(677, 278),
+          ScreenShare(781, 648)};
+}
 
 bool OverlayAt(HWND overlay, POINT pointer) {
   RECT r{};

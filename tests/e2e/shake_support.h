@@ -81,9 +81,10 @@ std::vector<POINT> PlacesInAColumn(POINT centre, int step, int count = 7);
 // Five places in a row across the middle of a window, `step` apart.
 std::vector<POINT> PlacesAcross(HWND window, int step);
 
-// Places over the bare desktop of a 1920 x 1080 screen for a shake at the
-// default trigger distances (240 across, 108 down), the ones tools/shake
-// uses: any two further apart than those, none under the overlay the place
+// Places over the bare desktop for a shake at the default trigger distances
+// (an eighth of the screen across, a tenth down), the ones tools/shake uses,
+// at the same shares of any screen: any two further apart than those, and
+// on a screen of 1920 x 1080 or larger none under the overlay the place
 // before leaves, all clear of the taskbar and of the centre, where the
 // program's windows open. Five of them, so that a tick two or three strokes
 // after the one before never finds the pointer at the same place.

@@ -45,7 +45,7 @@ class AutostartSecondCopy : public ::testing::TestWithParam<SecondCopy> {
 
 TEST_P(AutostartSecondCopy, EndsAsASecondCopyAndTheRunValueStaysTheFirstCopys) {
   e2e::ProgramUnderTest first(e2e::TestFolderName() + "_First");
-  first.WriteIni(e2e::IniText(1, 240, 108));
+  first.WriteIni(e2e::DefaultIniText(1));
   ASSERT_TRUE(first.Start());
   HWND firstOverlay = first.WaitForOverlay();
   ASSERT_NE(firstOverlay, nullptr);
@@ -58,7 +58,7 @@ TEST_P(AutostartSecondCopy, EndsAsASecondCopyAndTheRunValueStaysTheFirstCopys) {
 
   const SecondCopy& copy = GetParam();
   e2e::ProgramUnderTest second(e2e::TestFolderName() + "_Second");
-  if (copy.withIni) second.WriteIni(e2e::IniText(1, 240, 108));
+  if (copy.withIni) second.WriteIni(e2e::DefaultIniText(1));
   ASSERT_TRUE(second.Start());
   if (!copy.withIni) {
     HWND settings = nullptr;

@@ -17,7 +17,7 @@ namespace {
 constexpr int kTrayIconsAdded = 50;
 
 TEST(ShakerTest, StrokesGoOnWhileAConditionIsBeingEvaluated) {
-  e2e::Shaker shake(e2e::PlacesInARow({960, 540}, 100, 5));
+  e2e::Shaker shake(e2e::PlacesInARow(e2e::ScreenCentre(), 100, 5));
   int evaluations = 0;
   // A condition that takes as long as it takes three strokes to come: a
   // hand that strokes only between evaluations never gets there.

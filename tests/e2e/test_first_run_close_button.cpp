@@ -55,7 +55,7 @@ TEST(FirstRunCloseButtonTest, ClosingTheWindowAddsTheIconKeepsTheIniAndTheNextSt
   ASSERT_TRUE(CloseButtonOf(settings, &close)) << "no close button found in the caption";
   e2e::ClickAt(close.x, close.y, e2e::Button::Left);
   ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindow(settings); })) << "the close button did not close the window";
-  e2e::MovePointer(960, 400);
+  e2e::ParkPointer();
 
   EXPECT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconShown(overlay); })) << "no icon after the window was closed";
   EXPECT_TRUE(e2e::WaitForTrayIconCount(1));

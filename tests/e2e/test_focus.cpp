@@ -46,7 +46,7 @@ class FocusAfterTrayTest : public ::testing::Test {
     e2e::DeleteRunValue();
     ASSERT_NE(e2e::WaitForTaskbar(), nullptr);
     ASSERT_TRUE(e2e::WaitForTrayIconCount(0)) << "an icon of something else is in the notification area";
-    m_program.WriteIni(e2e::IniText(0, 240, 108));
+    m_program.WriteIni(e2e::DefaultIniText(0));
     ASSERT_TRUE(m_program.Start());
     m_overlay = m_program.WaitForOverlay();
     ASSERT_NE(m_overlay, nullptr);
@@ -62,7 +62,7 @@ class FocusAfterTrayTest : public ::testing::Test {
   }
   void TearDown() override {
     m_program.Kill();
-    e2e::MovePointer(960, 400);
+    e2e::ParkPointer();
   }
 
   // Right-clicks the icon and waits for the menu; null when none opened,

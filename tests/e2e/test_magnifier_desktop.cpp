@@ -14,14 +14,10 @@
 
 namespace {
 
-// The defaults of a 1920 x 1080 screen, which a newcomer has.
-constexpr int kXTrigger = 240;
-constexpr int kYTrigger = 108;
-
 const std::vector<POINT> kPlaces = e2e::DesktopPlaces();
 // Where the picture for the README is taken: the overlay lies wholly over
 // the desktop there.
-constexpr POINT kPictured = {1300, 300};
+const POINT kPictured = kPlaces[3];
 
 // Whether the screen in `area` shows the desktop's own colour everywhere
 // outside the overlay: no trace of an earlier place of it.
@@ -42,7 +38,8 @@ TEST(MagnifierDesktopTest, OverTheBareDesktopTheScreenShowsTheEnlargedArrowAndCa
   e2e::DeleteRunValue();
   e2e::MovePointer(kPlaces[0].x, kPlaces[0].y);
   e2e::ProgramUnderTest program(e2e::TestFolderName());
-  program.WriteIni(e2e::IniText(0, kXTrigger, kYTrigger));
+  // The screen's defaults, which a newcomer has.
+  program.WriteIni(e2e::DefaultIniText(0));
   ASSERT_TRUE(program.Start());
   HWND overlay = program.WaitForOverlay();
   ASSERT_NE(overlay, nullptr);

@@ -23,9 +23,6 @@
 
 namespace {
 
-// Where the shake is looked at: the overlay lies wholly over the desktop.
-constexpr POINT kLookedAt = {1300, 300};
-
 bool CursorReported() {
   CURSORINFO info{};
   info.cbSize = sizeof(info);
@@ -35,6 +32,8 @@ bool CursorReported() {
 TEST(MagnifierFirstStartDesktopTest, WithTheSettingsWindowInFrontAShakeOverTheDesktopShowsTheEnlargedArrow) {
   e2e::DeleteRunValue();
   const std::vector<POINT> places = e2e::DesktopPlaces();
+  // Where the shake is looked at: the overlay lies wholly over the desktop.
+  const POINT lookedAt = places[3];
   e2e::MovePointer(places[0].x, places[0].y);
   // No INI beside the copy: a first start, which opens the settings window.
   e2e::ProgramUnderTest program(e2e::TestFolderName());
@@ -57,7 +56,7 @@ TEST(MagnifierFirstStartDesktopTest, WithTheSettingsWindowInFrontAShakeOverTheDe
   // A stroke every 20 ms holds the level at 20: the arrow drawn at 320
   // pixels, of which the canvas shows 256.
   e2e::Shaker shake(places, 20);
-  const std::string missing = e2e::ShakeUntilArrowShowsAt(shake, overlay, kLookedAt, 320);
+  const std::string missing = e2e::ShakeUntilArrowShowsAt(shake, overlay, lookedAt, 320);
   EXPECT_TRUE(missing.empty()) << missing;
   EXPECT_TRUE(IsWindowVisible(settings)) << "the settings window closed";
   EXPECT_EQ(GetForegroundWindow(), settings) << "the settings window is no longer in front";

@@ -19,22 +19,37 @@ namespace {
 
 constexpr int kTrigger = 40;
 
+enum class From { kTheMiddle, kTheBottomRightCorner };
+
 struct ShakePlace {
   const char* name;
-  // Five places, any two further apart than the trigger distance on x or on
-  // y; the first is where the screen is looked at.
-  std::vector<POINT> strokes;
+  // Five places, as offsets from a point of the screen, any two further
+  // apart than the trigger distance on x or on y; the first is where the
+  // screen is looked at.
+  From from;
+  std::vector<POINT> offsets;
   bool beyondTheEdges;
 };
 
 void PrintTo(const ShakePlace& place, std::ostream* out) { *out << place.name; }
 
 const ShakePlace kPlaces[] = {
-    {"Middle", {{900, 500}, {1100, 600}, {800, 650}, {1000, 400}, {850, 550}}, false},
+    {"Middle", From::kTheMiddle, {{-60, -40}, {140, 60}, {-160, 110}, {40, -140}, {-110, 10}}, false},
     // The overlay's visible part there: 99 x 69 pixels. All places above the
     // taskbar, whose icons would show tooltips.
-    {"BottomRightCorner", {{1820, 1010}, {1600, 900}, {1700, 1000}, {1900, 850}, {1640, 960}}, true},
+    {"BottomRightCorner",
+     From::kTheBottomRightCorner,
+     {{-100, -70}, {-320, -180}, {-220, -80}, {-20, -230}, {-280, -120}},
+     true},
 };
+
+std::vector<POINT> StrokesOf(const ShakePlace& place) {
+  const POINT origin =
+      place.from == From::kTheMiddle ? e2e::ScreenCentre() : POINT{e2e::ScreenWidth(), e2e::ScreenHeight()};
+  std::vector<POINT> strokes;
+  for (const POINT& d : place.offsets) strokes.push_back({origin.x + d.x, origin.y + d.y});
+  return strokes;
+}
 
 class MagnifierScreenCornerTest : public ::testing::TestWithParam<ShakePlace> {};
 
@@ -48,22 +63,22 @@ int LevelShown(const RECT& overlay, HCURSOR arrow) {
 }
 
 TEST_P(MagnifierScreenCornerTest, TheVisiblePartShowsTheTopLeftOfTheEnlargedArrow) {
-  const ShakePlace& place = GetParam();
-  const POINT looked = place.strokes.front();
+  const std::vector<POINT> strokes = StrokesOf(GetParam());
+  const POINT looked = strokes.front();
   e2e::DeleteRunValue();
-  e2e::MovePointer(place.strokes.back().x, place.strokes.back().y);
+  e2e::MovePointer(strokes.back().x, strokes.back().y);
   e2e::ProgramUnderTest program(e2e::TestFolderName());
   HWND overlay = soak::StartAndWaitUntilRunning(program, e2e::IniText(0, kTrigger, kTrigger));
   ASSERT_NE(overlay, nullptr);
   RECT taskbar{};
   GetWindowRect(FindWindowA("Shell_TrayWnd", nullptr), &taskbar);
-  for (const POINT& p : place.strokes) {
+  for (const POINT& p : strokes) {
     ASSERT_LT(p.y, taskbar.top) << "a place on the taskbar";
   }
 
   // Over the bare desktop: the arrow (under Wine the program's own stands in
   // for explorer's). A stroke every 20 ms takes the level up to 20.
-  e2e::Shaker shake(place.strokes, 20);
+  e2e::Shaker shake(strokes, 20);
   ASSERT_TRUE(shake.ShakeUntil([&] { return IsWindowVisible(overlay) && shake.Strokes() >= 100; }))
       << "the shake did not show the overlay";
   // The hand rests at the place looked at, and the level falls tick by tick;
@@ -90,9 +105,9 @@ TEST_P(MagnifierScreenCornerTest, TheVisiblePartShowsTheTopLeftOfTheEnlargedArro
       },
       e2e::kDefaultTimeoutMs, 1);
   EXPECT_GT(level, 0) << "the screen at the overlay showed no level of the enlarged arrow; " << last;
-  if (place.beyondTheEdges) {
-    EXPECT_GT(seen.right, GetSystemMetrics(SM_CXSCREEN)) << "the overlay was kept within the right edge";
-    EXPECT_GT(seen.bottom, GetSystemMetrics(SM_CYSCREEN)) << "the overlay was kept within the bottom edge";
+  if (GetParam().beyondTheEdges) {
+    EXPECT_GT(seen.right, e2e::ScreenWidth()) << "the overlay was kept within the right edge";
+    EXPECT_GT(seen.bottom, e2e::ScreenHeight()) << "the overlay was kept within the bottom edge";
   }
 
   EXPECT_TRUE(e2e::WaitFor([&] { return !IsWindowVisible(overlay); })) << "still shown with a calm mouse";

@@ -171,7 +171,7 @@ class OverlayClickThroughTest : public ::testing::TestWithParam<ClickCase> {
   }
   void TearDown() override {
     m_window.SetCursorShown(true);
-    e2e::MovePointer(960, 400);
+    e2e::ParkPointer();
   }
 
   // Shakes until the overlay sits at the pointer with the image drawn where

@@ -17,7 +17,7 @@ class OverlayWindowE2E : public ::testing::Test {
 
 TEST_F(OverlayWindowE2E, StartsHiddenTopmostWithoutTaskbarButtonAndEndsOnClose) {
   e2e::ProgramUnderTest program(e2e::TestFolderName());
-  program.WriteIni(e2e::IniText(0, 240, 108));
+  program.WriteIni(e2e::DefaultIniText(0));
   ASSERT_TRUE(program.Start());
   HWND overlay = program.WaitForOverlay();
   ASSERT_NE(overlay, nullptr);

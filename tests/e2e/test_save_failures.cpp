@@ -39,7 +39,7 @@ class SaveFailureE2E : public ::testing::TestWithParam<UnwritableIni> {
   void TearDown() override {
     if (m_held != INVALID_HANDLE_VALUE) CloseHandle(m_held);
     e2e::DeleteRunValue();
-    e2e::MovePointer(960, 400);
+    e2e::ParkPointer();
   }
 
   // Starts the copy and waits for its icon; no first-run window, no box on

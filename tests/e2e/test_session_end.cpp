@@ -58,7 +58,7 @@ TEST_P(SessionEndTest, TheProgramAgreesAndThenEndsOrRunsOnAsTheSessionDoes) {
   ASSERT_NE(e2e::WaitForTaskbar(), nullptr);
   ASSERT_TRUE(e2e::WaitForTrayIconCount(0)) << "an icon of something else is in the notification area";
   e2e::ProgramUnderTest program(e2e::TestFolderName());
-  HWND overlay = soak::StartAndWaitUntilRunning(program, e2e::IniText(0, 240, 108));
+  HWND overlay = soak::StartAndWaitUntilRunning(program, e2e::DefaultIniText(0));
   ASSERT_NE(overlay, nullptr);
 
   // Windows asks, the program agrees and takes its icon away...
@@ -96,7 +96,7 @@ TEST_P(SessionEndTest, TheProgramAgreesAndThenEndsOrRunsOnAsTheSessionDoes) {
   ASSERT_NE(box.window, nullptr);
   e2e::PressOk(box.window);
   ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindow(box.window); }));
-  e2e::MovePointer(960, 400);
+  e2e::ParkPointer();
 
   soak::CloseAndExpectCleanEnd(program, overlay);
 }

@@ -70,7 +70,7 @@ TEST_F(SettingsFileE2eTest, EachStartMakesTheRunValueFollowTheFile) {
   e2e::ProgramUnderTest program(e2e::TestFolderName());
   const std::string registered = "\"" + program.ExePath() + "\"" + std::string(1, '\0');
 
-  const std::string on = e2e::IniText(1, 240, 108);
+  const std::string on = e2e::DefaultIniText(1);
   program.WriteIni(on);
   ASSERT_TRUE(program.Start());
   e2e::RunValue run;
@@ -80,7 +80,7 @@ TEST_F(SettingsFileE2eTest, EachStartMakesTheRunValueFollowTheFile) {
   ASSERT_NO_FATAL_FAILURE(CloseProgram(program));
   EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), on) << "an existing file is not rewritten";
 
-  const std::string off = e2e::IniText(0, 240, 108);
+  const std::string off = e2e::DefaultIniText(0);
   program.WriteIni(off);
   ASSERT_TRUE(program.Start());
   EXPECT_TRUE(e2e::WaitFor([&] { return !e2e::ReadRunValue().present; }));

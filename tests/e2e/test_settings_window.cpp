@@ -30,7 +30,7 @@ class SettingsWindowE2E : public ::testing::Test {
   void TearDown() override {
     e2e::DeleteRunValue();
     // Park the pointer where it opens nothing for the next test.
-    e2e::MovePointer(960, 400);
+    e2e::ParkPointer();
   }
 
   // Starts a copy that already has an INI and waits for its tray icon.
@@ -65,8 +65,6 @@ class SettingsWindowE2E : public ::testing::Test {
 };
 
 TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersAndAddsTheIcon) {
-  ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
-  ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
   e2e::ProgramUnderTest program(e2e::TestFolderName());
   HWND window = StartFirstRun(program);
   ASSERT_NE(window, nullptr);
@@ -81,34 +79,35 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
   GetWindowRect(window, &r);
   EXPECT_EQ(r.right - r.left, 342);
   EXPECT_EQ(r.bottom - r.top, 261);
-  EXPECT_EQ(r.left, (1920 - 342) / 2);
-  EXPECT_EQ(r.top, (1080 - 261) / 2);
+  EXPECT_EQ(r.left, (e2e::ScreenWidth() - 342) / 2);
+  EXPECT_EQ(r.top, (e2e::ScreenHeight() - 261) / 2);
 
   EXPECT_FALSE(e2e::IsTicked(SettingsControlOf(window, SettingsControl::选择框自动启动)));
   HWND x = SettingsControlOf(window, SettingsControl::滑块条触发x);
   HWND y = SettingsControlOf(window, SettingsControl::滑块条触发y);
-  EXPECT_EQ(e2e::SliderThumb(x), 240);
-  EXPECT_EQ(LabelText(window, SettingsControl::标签距离x), "240 像素");
-  EXPECT_EQ(e2e::SliderThumb(y), 108);
-  EXPECT_EQ(LabelText(window, SettingsControl::标签距离y), "108 像素");
+  const int defaultX = e2e::DefaultXTrigger(), defaultY = e2e::DefaultYTrigger();
+  EXPECT_EQ(e2e::SliderThumb(x), defaultX);
+  EXPECT_EQ(LabelText(window, SettingsControl::标签距离x), std::to_string(defaultX) + " 像素");
+  EXPECT_EQ(e2e::SliderThumb(y), defaultY);
+  EXPECT_EQ(LabelText(window, SettingsControl::标签距离y), std::to_string(defaultY) + " 像素");
   EXPECT_EQ(e2e::SliderMinimum(x), 10);
-  EXPECT_EQ(e2e::SliderMaximum(x), 480);
+  EXPECT_EQ(e2e::SliderMaximum(x), e2e::XSliderMaximum());
   EXPECT_EQ(e2e::SliderMinimum(y), 10);
-  EXPECT_EQ(e2e::SliderMaximum(y), 270);
+  EXPECT_EQ(e2e::SliderMaximum(y), e2e::YSliderMaximum());
 
   // For the README: the window as a first start shows it.
   e2e::MovePointer(r.right + 40, r.bottom + 40);
   e2e::WaitUntilDrawn(window);
   EXPECT_TRUE(e2e::SaveScreenshot("settings_window"));
 
-  // The start wrote 240 and 108 already: values moved away from them show
+  // The start wrote the defaults already: values moved away from them show
   // that OK saved what the window held.
   SendMessageA(SettingsControlOf(window, SettingsControl::选择框自动启动), BM_CLICK, 0, 0);
   PostMessageA(x, WM_KEYDOWN, VK_NEXT, 1);
   PostMessageA(y, WM_KEYDOWN, VK_RIGHT, 1);
   ASSERT_TRUE(e2e::WaitFor([&] {
-    return LabelText(window, SettingsControl::标签距离x) == "245 像素" &&
-           LabelText(window, SettingsControl::标签距离y) == "109 像素";
+    return LabelText(window, SettingsControl::标签距离x) == std::to_string(defaultX + 5) + " 像素" &&
+           LabelText(window, SettingsControl::标签距离y) == std::to_string(defaultY + 1) + " 像素";
   }));
   SendMessageA(SettingsControlOf(window, SettingsControl::按钮确定), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitUntilClosed(window));
@@ -117,8 +116,8 @@ TEST_F(SettingsWindowE2E, FirstStartShowsItBeforeTheTrayIconAndOkSavesRegistersA
 
   const std::string ini = e2e::ReadFileBytes(program.IniPath());
   EXPECT_TRUE(e2e::HasIniLine(ini, "AutoStart=1")) << ini;
-  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=245")) << ini;
-  EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=109")) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=" + std::to_string(defaultX + 5))) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=" + std::to_string(defaultY + 1))) << ini;
   const e2e::RunValue run = e2e::ReadRunValue();
   ASSERT_TRUE(run.present);
   // Stored with its terminating zero.
@@ -143,7 +142,12 @@ TEST_F(SettingsWindowE2E, KeysMoveTheSlidersWithTheLabelAndEscSavesNothing) {
     WORD key;
     int position;
   };
-  const Step steps[] = {{VK_RIGHT, 241}, {VK_NEXT, 246}, {VK_PRIOR, 241}, {VK_LEFT, 240}, {VK_LEFT, 239}};
+  const int defaultX = e2e::DefaultXTrigger();
+  const Step steps[] = {{VK_RIGHT, defaultX + 1},
+                        {VK_NEXT, defaultX + 6},
+                        {VK_PRIOR, defaultX + 1},
+                        {VK_LEFT, defaultX},
+                        {VK_LEFT, defaultX - 1}};
   for (const Step& s : steps) {
     e2e::PressKey(s.key);
     const std::string label = std::to_string(s.position) + " 像素";
@@ -154,7 +158,8 @@ TEST_F(SettingsWindowE2E, KeysMoveTheSlidersWithTheLabelAndEscSavesNothing) {
   e2e::PressKey(VK_TAB);
   ASSERT_TRUE(e2e::WaitFor([&] { return e2e::FocusOfThreadOf(window) == y; }));
   e2e::PressKey(VK_NEXT);
-  EXPECT_TRUE(e2e::WaitFor([&] { return LabelText(window, SettingsControl::标签距离y) == "113 像素"; }));
+  const std::string pagedY = std::to_string(e2e::DefaultYTrigger() + 5) + " 像素";
+  EXPECT_TRUE(e2e::WaitFor([&] { return LabelText(window, SettingsControl::标签距离y) == pagedY; }));
 
   e2e::PressKey(VK_ESCAPE);
   ASSERT_TRUE(WaitUntilClosed(window));
@@ -205,21 +210,22 @@ TEST_F(SettingsWindowE2E, RestoreDefaultsRewritesTheIniDropsTheRegistrationAndSt
   SendMessageA(SettingsControlOf(window, SettingsControl::按钮恢复默认), BM_CLICK, 0, 0);
   EXPECT_TRUE(e2e::WaitFor([&] {
     const std::string ini = e2e::ReadFileBytes(program.IniPath());
-    return e2e::HasIniLine(ini, "AutoStart=0") && e2e::HasIniLine(ini, "XTriggerDistance=240") &&
-           e2e::HasIniLine(ini, "YTriggerDistance=108");
+    return e2e::HasIniLine(ini, "AutoStart=0") &&
+           e2e::HasIniLine(ini, "XTriggerDistance=" + std::to_string(e2e::DefaultXTrigger())) &&
+           e2e::HasIniLine(ini, "YTriggerDistance=" + std::to_string(e2e::DefaultYTrigger()));
   })) << e2e::ReadFileBytes(program.IniPath());
   EXPECT_TRUE(IsWindow(window) && IsWindowVisible(window)) << "the window stays open";
   EXPECT_FALSE(e2e::ReadRunValue().present);
   EXPECT_FALSE(e2e::IsTicked(SettingsControlOf(window, SettingsControl::选择框自动启动)));
-  EXPECT_EQ(Thumb(window, SettingsControl::滑块条触发x), 240);
-  EXPECT_EQ(LabelText(window, SettingsControl::标签距离x), "240 像素");
-  EXPECT_EQ(LabelText(window, SettingsControl::标签距离y), "108 像素");
+  EXPECT_EQ(Thumb(window, SettingsControl::滑块条触发x), e2e::DefaultXTrigger());
+  EXPECT_EQ(LabelText(window, SettingsControl::标签距离x), std::to_string(e2e::DefaultXTrigger()) + " 像素");
+  EXPECT_EQ(LabelText(window, SettingsControl::标签距离y), std::to_string(e2e::DefaultYTrigger()) + " 像素");
 
   // Closed without OK: what the restore did stays done.
   PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
   ASSERT_TRUE(WaitUntilClosed(window));
   const std::string ini = e2e::ReadFileBytes(program.IniPath());
-  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=240")) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=" + std::to_string(e2e::DefaultXTrigger()))) << ini;
   EXPECT_FALSE(e2e::ReadRunValue().present);
   EndProgram(program);
 }
@@ -254,13 +260,14 @@ TEST_F(SettingsWindowE2E, TheMagnifierShowsWhileTheFirstRunWindowIsOpen) {
   // Shake over the settings window (a window of the program itself, whose
   // arrow cursor the magnifier can draw): round its four corners, so that
   // whatever two of them the 50 ms ticks see lie further apart than the
-  // default trigger distances (240 across, 108 down).
-  const std::vector<POINT> corners = {{r.left + 15, r.top + 40},
-                                      {r.right - 15, r.top + 40},
-                                      {r.right - 15, r.bottom - 15},
-                                      {r.left + 15, r.bottom - 15}};
-  ASSERT_GT(corners[1].x - corners[0].x, 240);
-  ASSERT_GT(corners[3].y - corners[0].y, 108);
+  // default trigger distances (an eighth of the screen across, a tenth down).
+  // The window is 342 pixels wide whatever the screen, so the places stand
+  // near its sides, to reach across the default of a screen up to 2,600
+  // pixels wide.
+  const std::vector<POINT> corners = {
+      {r.left + 8, r.top + 40}, {r.right - 8, r.top + 40}, {r.right - 8, r.bottom - 15}, {r.left + 8, r.bottom - 15}};
+  ASSERT_GT(corners[1].x - corners[0].x, e2e::DefaultXTrigger()) << "a screen too wide for a shake over the window";
+  ASSERT_GT(corners[3].y - corners[0].y, e2e::DefaultYTrigger());
   bool shown = false;
   bool drawn = false;
   e2e::Shaker shake(corners);

@@ -71,7 +71,7 @@ TEST_P(SettingsWindowDisturbedTest, WindowStaysUsableAndOkStillSaves) {
   switch (GetParam()) {
     case Disturbance::SecondCopyStarts: {
       e2e::ProgramUnderTest second(e2e::TestFolderName() + "_second");
-      second.WriteIni(e2e::IniText(0, 240, 108));
+      second.WriteIni(e2e::DefaultIniText(0));
       ASSERT_TRUE(second.Start());
       HWND box = nullptr;
       ASSERT_TRUE(e2e::WaitFor([&] { return (box = e2e::VisibleMessageBoxOf(second)) != nullptr; }));

@@ -74,7 +74,7 @@ class SingleInstanceTest : public ::testing::Test {
   // done: the icon, added after the guard, is in the notification area. At
   // every look until then, no box: the guard's box would stand before it.
   static void StartFirstCopy(e2e::ProgramUnderTest& program) {
-    program.WriteIni(e2e::IniText(0, 240, 108));
+    program.WriteIni(e2e::DefaultIniText(0));
     ASSERT_TRUE(program.Start());
     HWND overlay = program.WaitForOverlay();
     ASSERT_NE(overlay, nullptr);
@@ -104,7 +104,7 @@ TEST_F(SingleInstanceTest, SecondCopyTellsTheUserAndEndsWhileTheFirstRunsOn) {
   ASSERT_TRUE(e2e::TrayIconShown(firstOverlay));
 
   e2e::ProgramUnderTest second("SingleInstance_Second");
-  second.WriteIni(e2e::IniText(0, 240, 108));
+  second.WriteIni(e2e::DefaultIniText(0));
   ASSERT_TRUE(second.Start());
   HWND box = nullptr;
   ASSERT_TRUE(e2e::WaitFor([&] { return (box = VisibleMessageBoxOf(second)) != nullptr; }));
@@ -165,7 +165,7 @@ TEST_F(SingleInstanceTest, ACopyStartedUnderAFirstRunWindowRunsOnAndTheEarlierEn
 
   // The later copy finds no event yet, so it passes the guard and runs on.
   e2e::ProgramUnderTest later(e2e::TestFolderName() + "_later");
-  HWND laterOverlay = soak::StartAndWaitUntilRunning(later, e2e::IniText(0, 240, 108));
+  HWND laterOverlay = soak::StartAndWaitUntilRunning(later, e2e::DefaultIniText(0));
   ASSERT_NE(laterOverlay, nullptr);
   EXPECT_EQ(VisibleMessageBoxOf(later), nullptr);
   EXPECT_TRUE(soak::Answers(firstRunWindow));

@@ -158,7 +158,7 @@ TEST_F(SoakTest, ShakeAndCalmCyclesShowAndHideEveryTimeAndLeakNothing) {
 }
 
 TEST_F(SoakTest, TaskbarRecreationsLeaveOneIconAndLeakNothing) {
-  ASSERT_NO_FATAL_FAILURE(StartProgram(e2e::IniText(0, 240, 108)));
+  ASSERT_NO_FATAL_FAILURE(StartProgram(e2e::DefaultIniText(0)));
   const int broadcasts = soak::CountFromEnvironment("QF_SOAK_BROADCASTS", 50);
 
   RunCycles("taskbar", broadcasts, 0, [&](int done) {
@@ -173,7 +173,7 @@ TEST_F(SoakTest, TaskbarRecreationsLeaveOneIconAndLeakNothing) {
 }
 
 TEST_F(SoakTest, SettingsWindowOpeningsLeaveNothingBehind) {
-  const std::string ini = e2e::IniText(0, 240, 108);
+  const std::string ini = e2e::DefaultIniText(0);
   ASSERT_NO_FATAL_FAILURE(StartProgram(ini));
   const int openings = soak::CountFromEnvironment("QF_SOAK_OPENINGS", 20);
 

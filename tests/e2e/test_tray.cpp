@@ -38,7 +38,7 @@ class TrayE2E : public ::testing::Test {
     ASSERT_TRUE(e2e::WaitForTrayIconCount(0)) << "an icon of something else is in the notification area";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     m_program = std::make_unique<e2e::ProgramUnderTest>(std::string("Tray_") + info->name());
-    m_program->WriteIni(e2e::IniText(0, 240, 108));
+    m_program->WriteIni(e2e::DefaultIniText(0));
     m_screenBefore = e2e::ScreenPixels(Screen());
     ASSERT_TRUE(m_program->Start());
     m_overlay = m_program->WaitForOverlay();
@@ -49,7 +49,7 @@ class TrayE2E : public ::testing::Test {
   void TearDown() override {
     if (m_program) m_program->Kill();
     // Park the pointer where it opens nothing for the next test.
-    e2e::MovePointer(960, 400);
+    e2e::ParkPointer();
   }
 
   DWORD Pid() const { return m_program->Pid(); }
@@ -140,18 +140,19 @@ TEST_F(TrayE2E, LeftClicksOpenNothingAndARightClickOpensTheMenuLeftOfThePointer)
 
 TEST_F(TrayE2E, WithRoomBelowTheMenuOpensWithItsTopRightCornerAtThePointerMinus5) {
   // What the shell sends for a right click, with the pointer in mid-screen.
-  e2e::MovePointer(1000, 500);
-  ASSERT_TRUE(e2e::WaitFor([] {
+  const POINT at{e2e::ScreenCentre().x + 40, e2e::ScreenCentre().y - 40};
+  e2e::MovePointer(at.x, at.y);
+  ASSERT_TRUE(e2e::WaitFor([&] {
     const POINT p = e2e::PointerPosition();
-    return p.x == 1000 && p.y == 500;
+    return p.x == at.x && p.y == at.y;
   }));
   PostMessageA(m_overlay, kTrayCallback, 100, WM_RBUTTONUP);
   HWND popup = nullptr;
   ASSERT_TRUE(e2e::WaitFor([&] { return (popup = e2e::PopupMenuOf(Pid())) != nullptr; }));
   RECT menu{};
   GetWindowRect(popup, &menu);
-  EXPECT_EQ(menu.right, 995);
-  EXPECT_EQ(menu.top, 495);
+  EXPECT_EQ(menu.right, at.x - 5);
+  EXPECT_EQ(menu.top, at.y - 5);
   e2e::PressKeyInMenu(popup, VK_ESCAPE);
   ASSERT_TRUE(e2e::WaitFor([&] { return e2e::PopupMenuOf(Pid()) == nullptr; }));
 }

@@ -81,8 +81,9 @@ class TriggerDistanceTest : public ::testing::TestWithParam<Distances> {
 
 TEST_P(TriggerDistanceTest, DistancesSetInTheWindowHoldAtOnceAndAfterARestart) {
   const Distances d = GetParam();
-  // The screen defaults first (240 and 108), far above what the strokes reach.
-  HWND overlay = soak::StartAndWaitUntilRunning(m_program, e2e::IniText(0, 240, 108));
+  // The screen defaults first (an eighth of its width, a tenth of its
+  // height), far above what the strokes reach.
+  HWND overlay = soak::StartAndWaitUntilRunning(m_program, e2e::DefaultIniText(0));
   ASSERT_NE(overlay, nullptr);
   HWND settings = e2e::OpenSettingsByCommand(m_program, overlay);
   ASSERT_NE(settings, nullptr);

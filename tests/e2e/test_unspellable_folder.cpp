@@ -86,7 +86,7 @@ TEST_F(UnspellableFolder, AFirstStartKeepsItsSettingsAndItsAutostartAndASecondSt
   // The INI beside the exe, as the file system names it.
   const std::string ini = e2e::ReadFileBytes(program.WideIniPath());
   EXPECT_TRUE(e2e::HasIniLine(ini, "AutoStart=1")) << "no INI beside the exe: " << ini;
-  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=240")) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=" + std::to_string(e2e::DefaultXTrigger()))) << ini;
 
   // A quoted path, with its terminating zero, that opens the exe itself.
   const e2e::RunValue value = e2e::ReadRunValue();

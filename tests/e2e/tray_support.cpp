@@ -203,7 +203,7 @@ void ClearDeadTrayIcons() {
         },
         2000, 50);
   }
-  MovePointer(960, 400);
+  ParkPointer();
 }
 
 HWND VisibleMessageBoxOf(const ProgramUnderTest& program) {

@@ -2,7 +2,10 @@
 // cut after the last dot, a registry location split at the last backslash.
 // Each is compared with a plain reading over the text's characters, so a
 // trail byte taken for a blank, dot or backslash, a cut inside a character
-// or a read past the end shows up.
+// or a read past the end shows up. A change to one of these rules goes into
+// its plain reading here, and a new path rule gets one; the number's is in
+// fuzz_ini_integer, and what holds of every rule's result, whatever its
+// details, is fuzz_settings_text.
 #include <cstddef>
 #include <cstdint>
 #include <string>

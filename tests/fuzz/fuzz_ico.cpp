@@ -1,5 +1,9 @@
 // The ICO directory walk on arbitrary bytes: never reads past the end, and an
 // image it returns lies wholly inside the input with room for its header.
+// What holds whichever image the walk picks: a new such property of its
+// result goes here. Which image it picks, and what it checks before it
+// trusts a field, is fuzz_ico_walk's model; a change to those rules goes
+// there.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

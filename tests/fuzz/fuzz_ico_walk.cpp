@@ -1,6 +1,8 @@
 // The ICO directory walk on arbitrary bytes, for both preferences: it reads
 // only inside the buffer, and its choice agrees with a plain walk that
-// checks every field before it trusts it.
+// checks every field before it trusts it. A change to which image the walk
+// picks or to what it checks goes into that plain walk, Model, here; what
+// holds whichever image it picks goes into fuzz_ico.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

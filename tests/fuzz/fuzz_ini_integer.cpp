@@ -1,6 +1,9 @@
 // The INI value-to-integer conversion on arbitrary bytes, against a second,
 // deliberately plain reading of the same rules: fold the whole text first,
-// then read it like strtol in base 10 with 32-bit wrap-around.
+// then read it like strtol in base 10 with 32-bit wrap-around. A change to
+// how a number is read goes into that reading, Model, here. The path rules
+// have their plain readings in fuzz_gbk_path, and what holds of every text
+// rule's result, whatever its details, is fuzz_settings_text.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,10 @@
 // The settings' text rules on arbitrary bytes (an INI value, a module path):
 // no read past the end, results that stay within the input and on character
-// boundaries, and numbers that survive being written and read back.
+// boundaries, and numbers that survive being written and read back. These
+// hold whatever the rules' details: a new text rule of the settings gets
+// such properties here, and its exact reading, a plain model compared
+// result for result, in fuzz_gbk_path (a path rule) or fuzz_ini_integer (a
+// number).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

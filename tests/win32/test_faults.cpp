@@ -189,10 +189,14 @@ class PointerFaultTest : public overlay_test::OverlayTest {
     OverlayTest::TearDown();
   }
 
-  // The pointer walks seven points 300 pixels apart, one step per round, so
-  // every tick finds it far from the anchor.
+  // The pointer walks seven points 300 pixels apart, a step every 20 ms
+  // whatever the pace of the pumping, so every 50 ms tick, two or three
+  // steps after the one before, finds it far from the anchor. (A step per
+  // round of pumping let the rounds fall in step with the ticks: at 14
+  // rounds a tick, as on a larger screen, a tick found the pointer where
+  // the one before had, and the level wavered below the top.)
   void StrokeOnce() {
-    overlay_test::g_fakeX = 200 + 300 * (m_stroke++ % 7);
+    overlay_test::g_fakeX = 200 + 300 * static_cast<LONG>(GetTickCount() / 20 % 7);
     overlay_test::g_fakeY = m_strokeY;
   }
   bool ShakeUntil(const std::function<bool()>& condition) {
@@ -208,7 +212,6 @@ class PointerFaultTest : public overlay_test::OverlayTest {
     return r.left == overlay_test::g_fakeX + 1 && r.top == overlay_test::g_fakeY + 1;
   }
 
-  int m_stroke = 0;
   LONG m_strokeY = 500;
 };
 

@@ -15,6 +15,7 @@
 #include "settings/config_text.h"
 #include "settings/settings_file_win.h"
 #include "tests/common/auto_start_sync_print.h"
+#include "tests/common/screen.h"
 #include "tests/win32/settings_test_support.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool HasLineIn(const std::string& text, const std::string& line) {
 
 // What a load gives when no distance comes from the file.
 SettingsRecord Defaults(int32_t autoStart = 0) {
-  return {autoStart, GetSystemMetrics(SM_CXSCREEN) / 8, GetSystemMetrics(SM_CYSCREEN) / 10, 5};
+  return {autoStart, test_support::DefaultXTrigger(), test_support::DefaultYTrigger(), 5};
 }
 
 // The default text's non-blank lines with the three key lines filled in.
@@ -123,8 +124,6 @@ TEST_F(SettingsFileTest, ANewFileStartsAsExactlyTheDefaultTextAndReplacesALonger
 }
 
 TEST_F(SettingsFileTest, FirstLoadCreatesTheCommentedFileWithScreenDefaults) {
-  ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920) << "the test bench desktop is 1920 x 1080";
-  ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080) << "the test bench desktop is 1920 x 1080";
   // 光标设置\x81\x5C: a folder name with a trail byte 0x5C; 定位器.exe.
   const std::string gbkFolder = m_folder + "\\\xB9\xE2\xB1\xEA\xC9\xE8\xD6\xC3\x81\x5C";
   ASSERT_TRUE(CreateDirectoryA(gbkFolder.c_str(), nullptr));
@@ -139,8 +138,10 @@ TEST_F(SettingsFileTest, FirstLoadCreatesTheCommentedFileWithScreenDefaults) {
 
     LoadSettings();
 
-    EXPECT_EQ(Fields(m_record), Fields({0, 240, 108, 5})) << ini;
-    EXPECT_EQ(NonBlankLines(ReadFileBytes(ini)), DefaultLinesWith("0", "240", "108")) << ini;
+    EXPECT_EQ(Fields(m_record), Fields(Defaults())) << ini;
+    EXPECT_EQ(NonBlankLines(ReadFileBytes(ini)), DefaultLinesWith("0", std::to_string(Defaults().XTriggerDistance),
+                                                                  std::to_string(Defaults().YTriggerDistance)))
+        << ini;
     EXPECT_FALSE(ReadRunValue().present) << "autostart 0 removes the registration";
     // Every handle on the file is closed again: an exclusive open succeeds.
     HANDLE file = CreateFileA(ini.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -778,7 +779,9 @@ TEST_F(SettingsFileTest, AnExeTheAnsiPathCannotNameIsWorkedOnByItsShortPath) {
     const SaveFailures loaded = LoadSettings();
     EXPECT_FALSE(loaded.Any()) << SaveFailureMessage(loaded);
     EXPECT_TRUE(WidePathExists(BesideExe(exe, L"Quillfinch.ini"))) << "no INI beside the exe";
-    EXPECT_EQ(NonBlankLines(ReadFileBytes(ConfigFilePath())), DefaultLinesWith("0", "240", "108"));
+    EXPECT_EQ(NonBlankLines(ReadFileBytes(ConfigFilePath())),
+              DefaultLinesWith("0", std::to_string(Defaults().XTriggerDistance),
+                               std::to_string(Defaults().YTriggerDistance)));
     EXPECT_TRUE(ConfigFileExists()) << "the next start would be a first run again";
 
     EXPECT_EQ(SyncAutoStart(true), AutoStartSync::Agrees);

@@ -18,6 +18,7 @@
 #include "settings/settings_file_win.h"
 #include "settings/settings_window.h"
 #include "tests/common/count_check.h"
+#include "tests/common/screen.h"
 #include "tests/win32/child_windows.h"
 #include "tests/win32/modal_loop.h"
 #include "tests/win32/settings_test_support.h"
@@ -56,6 +57,7 @@ void PressKey(SettingsControl control, WPARAM key) {
 class SettingsWindowTest : public settings_test::ProgramWindowsTest {
  protected:
   void SetUp() override {
+    // Values well inside the sliders' ranges, from which the keys step.
     m_record = SettingsRecord{0, 240, 108, 5};
     ProgramWindowsTest::SetUp();
   }
@@ -184,8 +186,8 @@ TEST_F(SettingsWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
       LRESULT minimum, maximum, page, line;
     };
     const SliderSetting sliders[] = {
-        {SettingsControl::滑块条触发x, 10, GetSystemMetrics(SM_CXSCREEN) / 4, 5, 1},
-        {SettingsControl::滑块条触发y, 10, GetSystemMetrics(SM_CYSCREEN) / 4, 5, 1},
+        {SettingsControl::滑块条触发x, 10, test_support::XSliderMaximum(), 5, 1},
+        {SettingsControl::滑块条触发y, 10, test_support::YSliderMaximum(), 5, 1},
         {SettingsControl::滑块条灵敏度, 1, 10, 5, 1},
     };
     for (const SliderSetting& s : sliders) {
@@ -215,37 +217,45 @@ struct FillCase {
   SettingsRecord before;
   bool checked;
   int thumbX;
-  const char* labelX;
+  int labelX;  // the number of "<n> 像素"
   int thumbY;
-  const char* labelY;
+  int labelY;
   SettingsRecord afterOk;
 };
 
-const FillCase kFillCases[] = {
-    // First-run defaults.
-    {"first-run defaults", {0, 240, 108, 5}, false, 240, "240 像素", 108, "108 像素", {0, 240, 108, 5}},
-    // Below the range: the thumb stops at 10 but 5 is kept; far above:
-    // 32767 is kept with the thumb at the end.
-    {"outside the range", {1, 5, 100000, 5}, true, 10, "5 像素", 270, "32767 像素", {1, 5, 32767, 5}},
-    // AutoStart 2 means off, and OK turns it into 0; the hidden sensitivity
-    // slider gives back what it was filled with.
-    {"AutoStart 2, sensitivity 7", {2, 480, 270, 7}, false, 480, "480 像素", 270, "270 像素", {0, 480, 270, 7}},
-    {"negative and zero", {0, -3, 0, 5}, false, 10, "0 像素", 10, "0 像素", {0, 0, 0, 5}},
-};
+// The sliders reach a quarter of the screen's width and height.
+std::vector<FillCase> FillCases() {
+  const int defaultX = test_support::DefaultXTrigger(), defaultY = test_support::DefaultYTrigger();
+  const int maxX = test_support::XSliderMaximum(), maxY = test_support::YSliderMaximum();
+  return {
+      {"first-run defaults",
+       {0, defaultX, defaultY, 5},
+       false,
+       defaultX,
+       defaultX,
+       defaultY,
+       defaultY,
+       {0, defaultX, defaultY, 5}},
+      // Below the range: the thumb stops at 10 but 5 is kept; far above:
+      // 32767 is kept with the thumb at the end.
+      {"outside the range", {1, 5, 100000, 5}, true, 10, 5, maxY, 32767, {1, 5, 32767, 5}},
+      // AutoStart 2 means off, and OK turns it into 0; the hidden sensitivity
+      // slider gives back what it was filled with.
+      {"AutoStart 2, sensitivity 7", {2, maxX, maxY, 7}, false, maxX, maxX, maxY, maxY, {0, maxX, maxY, 7}},
+      {"negative and zero", {0, -3, 0, 5}, false, 10, 0, 10, 0, {0, 0, 0, 5}},
+  };
+}
 
-// Runs on a 1920 x 1080 screen: X 10 ... 480, Y 10 ... 270.
 TEST_F(SettingsWindowTest, ShowsSettingsAndOkWritesBackTheStoredPositions) {
-  ASSERT_EQ(GetSystemMetrics(SM_CXSCREEN), 1920);
-  ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), 1080);
-  for (const FillCase& c : kFillCases) {
+  for (const FillCase& c : FillCases()) {
     SCOPED_TRACE(c.name);
     m_record = c.before;
     OpenAndRun([&] {
       EXPECT_EQ(IsChecked(), c.checked);
       EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发x), c.thumbX);
-      EXPECT_EQ(TextOf(Control(SettingsControl::标签距离x)), c.labelX);
+      EXPECT_EQ(TextOf(Control(SettingsControl::标签距离x)), std::to_string(c.labelX) + " 像素");
       EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发y), c.thumbY);
-      EXPECT_EQ(TextOf(Control(SettingsControl::标签距离y)), c.labelY);
+      EXPECT_EQ(TextOf(Control(SettingsControl::标签距离y)), std::to_string(c.labelY) + " 像素");
       EXPECT_EQ(TextOf(Control(SettingsControl::标签灵敏度)), std::to_string(c.before.Sensitivity) + " 级");
       Click(SettingsControl::按钮确定);
     });
@@ -263,7 +273,7 @@ TEST_F(SettingsWindowTest, KeysAndDragStepTheSliderAndTheLabelFollows) {
     int position;
   };
   const Step steps[] = {{VK_RIGHT, 241}, {VK_RIGHT, 242}, {VK_NEXT, 247}, {VK_PRIOR, 242},
-                        {VK_LEFT, 241},  {VK_PRIOR, 236}, {VK_HOME, 10},  {VK_END, 480}};
+                        {VK_LEFT, 241},  {VK_PRIOR, 236}, {VK_HOME, 10},  {VK_END, test_support::XSliderMaximum()}};
   OpenAndRun([&] {
     for (const Step& s : steps) {
       PressKey(SettingsControl::滑块条触发x, s.key);
@@ -285,7 +295,7 @@ TEST_F(SettingsWindowTest, KeysAndDragStepTheSliderAndTheLabelFollows) {
     EXPECT_EQ(TextOf(Control(SettingsControl::标签距离y)), std::to_string(dragged) + " 像素");
     Click(SettingsControl::按钮确定);
   });
-  EXPECT_EQ(m_record.XTriggerDistance, 480);
+  EXPECT_EQ(m_record.XTriggerDistance, test_support::XSliderMaximum());
   EXPECT_GT(m_record.YTriggerDistance, 108);
 }
 
@@ -452,8 +462,8 @@ TEST_F(SettingsWindowTest, RestoreDefaultsRewritesFileRegistrationAndSettingsAnd
   m_record = SettingsRecord{1, 300, 200, 5};
   ASSERT_TRUE(WriteFileBytes(Ini(), "; kept? no: the file is made anew\r\n" + IniText(1, 300, 200))) << Ini();
   ASSERT_TRUE(SetRunValue(REG_SZ, Quoted() + std::string(1, '\0')));
-  const int defaultX = GetSystemMetrics(SM_CXSCREEN) / 8;
-  const int defaultY = GetSystemMetrics(SM_CYSCREEN) / 10;
+  const int defaultX = test_support::DefaultXTrigger();
+  const int defaultY = test_support::DefaultYTrigger();
   OpenAndRun([&] {
     ASSERT_TRUE(IsChecked());
     PressKey(SettingsControl::滑块条触发x, VK_RIGHT);
@@ -578,7 +588,7 @@ TEST_F(SettingsWindowTest, ASaveThatFailsIsToldOnceWhileTheValuesHold) {
       EXPECT_EQ(m_record.AutoStart, c.tick ? 1 - c.autoStartBefore : c.autoStartBefore);
       EXPECT_EQ(m_record.XTriggerDistance, 241);
     } else {
-      EXPECT_EQ(m_record.XTriggerDistance, GetSystemMetrics(SM_CXSCREEN) / 8);
+      EXPECT_EQ(m_record.XTriggerDistance, test_support::DefaultXTrigger());
     }
     const std::string after = ReadFileBytes(Ini());
     if (c.autoStartLine) {

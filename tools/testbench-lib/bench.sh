@@ -10,6 +10,44 @@
 
 boot_id=$(cat /proc/sys/kernel/random/boot_id)
 
+# The size of every bench's screen, set here alone: the Xvfb screen and the
+# Wine desktop take it, testbench.env records it (QF_BENCH_SCREEN, which
+# tools/shake and tools/pictures read), and the template prefix is made for
+# it (prefixes.sh). The tests take their places and defaults from the
+# screen they find (GetSystemMetrics). QF_SCREEN=WIDTHxHEIGHT changes it.
+default_screen=1920x1080
+
+# The size a new bench takes: QF_SCREEN, or the default.
+choose_screen() {
+  screen=${QF_SCREEN:-$default_screen}
+  if ! [[ "$screen" =~ ^[1-9][0-9]{2,4}x[1-9][0-9]{2,4}$ ]]; then
+    echo "testbench: QF_SCREEN=$screen is no screen size; give it as WIDTHxHEIGHT (the default is $default_screen)" >&2
+    return 1
+  fi
+}
+
+# Every long-lived process of a bench starts through here: Xvfb, the
+# wineserver, every wine command (any of them may start the prefix's
+# desktop and services, which outlive it), the keeper, and a run's command
+# (runs.sh). The tree's lock is descriptor 9 of the process that took it
+# (take_lock, runs.sh), and it is held for as long as any process has that
+# descriptor open: a process started with it would hold the lock after the
+# tools/testbench that took it has ended, and the tree's next run would wait
+# for it, its next start or stop refuse. So each closes it. What else a
+# process gets is the caller's to give (Wine's programs: wine_quietly).
+#   launch command...                in the foreground; its exit status
+#   launch_in_background command...  in the background, its process $!;
+#                                    stdin stays the caller's, which a
+#                                    command in the background would
+#                                    otherwise lose to /dev/null
+launch() { "$@" 9>&-; }
+launch_in_background() { "$@" 9>&- <&0 & }
+
+# A Wine program of the bench, holding none of the caller's descriptors
+# either: a service of the prefix that kept the caller's output open would
+# keep ctest waiting for it.
+wine_quietly() { launch "$@" </dev/null >/dev/null 2>&1; }
+
 # The bench the functions below work on.
 select_bench() {
   bench=$1
@@ -71,6 +109,7 @@ write_env() {
     wine_environment
     cat <<ENV
 QF_BOOT_ID=$boot_id
+QF_BENCH_SCREEN=$screen
 QF_XVFB_PID=${xvfb_pid:-}
 QF_XVFB_START=${xvfb_start:-}
 QF_WINESERVER_PID=${server_pid:-}
@@ -81,10 +120,11 @@ ENV
 }
 
 read_env() {
-  xvfb_pid="" xvfb_start="" server_pid="" server_start="" QF_BOOT_ID=""
+  xvfb_pid="" xvfb_start="" server_pid="" server_start="" QF_BOOT_ID="" QF_BENCH_SCREEN=""
   [ -f "$envfile" ] || return 1
   # shellcheck disable=SC1090
   . "$envfile"
+  screen=${QF_BENCH_SCREEN:-$default_screen}
   xvfb_pid=${QF_XVFB_PID:-} xvfb_start=${QF_XVFB_START:-}
   server_pid=${QF_WINESERVER_PID:-} server_start=${QF_WINESERVER_START:-}
 }
@@ -151,7 +191,7 @@ start_session() {
   restore_prefix
   # The server's folder is named after the prefix folder, so that must exist first.
   mkdir -p "$prefix"
-  wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
+  wine_quietly wineserver -p || true
   server_pid=""
   for _ in $(seq 100); do
     server_pid=$(prefix_server_pid)
@@ -166,17 +206,19 @@ start_session() {
   write_env
   if [ ! -f "$prefix/system.reg" ]; then
     echo "testbench: creating the Wine prefix $prefix"
-    wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
+    wine_quietly wineboot -i || true
   fi
-  if ! grep -q '"Desktop"="shell"' "$prefix/user.reg" 2>/dev/null; then
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f </dev/null >/dev/null 2>&1 9>&-
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1920x1080 /f </dev/null >/dev/null 2>&1 9>&-
+  # The template has it already, made for this size (prefixes.sh).
+  if ! grep -q '"Desktop"="shell"' "$prefix/user.reg" 2>/dev/null ||
+    ! grep -qx "\"shell\"=\"$screen\"" "$prefix/user.reg" 2>/dev/null; then
+    wine_quietly wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f
+    wine_quietly wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d "$screen" /f
   fi
-  wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+  wine_quietly wine cmd /c exit || true
   local keeper
   keeper=$(keeper_exe)
-  (wine "$keeper" </dev/null >/dev/null 2>&1 9>&- &)
-  if ! wine "$keeper" --wait </dev/null >/dev/null 2>&1 9>&-; then
+  (launch_in_background wine "$keeper" </dev/null >/dev/null 2>&1)
+  if ! wine_quietly wine "$keeper" --wait; then
     echo "testbench: the Wine desktop's taskbar did not come up" >&2
     return 1
   fi
@@ -196,8 +238,8 @@ start_xvfb() {
   rm -f "$numberfile"
   # -displayfd: Xvfb takes a free display number itself and writes it once it
   # accepts connections, so two benches never race for one.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numberfile" 9>&- </dev/null \
-    >"$bench/xvfb.log" 2>&1 &
+  launch_in_background Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$numberfile" </dev/null \
+    >"$bench/xvfb.log" 2>&1
   xvfb_pid=$!
   xvfb_start=$(start_time "$xvfb_pid")
   local number=""
@@ -217,6 +259,7 @@ start_xvfb() {
 start_bench() {
   mkdir -p "$bench"
   stop_bench
+  choose_screen || return 1
   xvfb_pid="" xvfb_start="" server_pid="" server_start=""
   # Whatever fails from here on, or ends the start, stops what was started
   # so far (write_env first records it).
@@ -232,7 +275,7 @@ start_bench() {
   start_session
   write_env
   trap - ERR TERM
-  echo "testbench: Wine desktop on DISPLAY=$DISPLAY, prefix $prefix"
+  echo "testbench: Wine desktop of $screen on DISPLAY=$DISPLAY, prefix $prefix"
 }
 
 # A fresh Wine session on the bench's display (tools/wine-run asks for one

@@ -41,12 +41,22 @@ restore_prefix() {
   fi
 }
 
-# The tree's template prefix, made once: a bench's first session creates a
-# prefix, and stopping it puts the registry on disk. No test ever runs in it.
+# The tree's template prefix, made once for a screen size: a bench's first
+# session creates a prefix, and stopping it puts the registry on disk. No
+# test ever runs in it. Its Wine desktop has the size it was made for
+# (<template>/screen), so one made for another size than the benches now
+# take is made again: a desktop wider than its display puts the taskbar,
+# and the icons on it, out of sight.
 make_template() {
-  local template=$tree/benches/template
+  local template=$tree/benches/template made_for
+  choose_screen || return 1
+  made_for=$(cat "$template/screen" 2>/dev/null || true)
+  if [ -f "$template/wineprefix/system.reg" ] && [ "$made_for" != "$screen" ]; then
+    echo "testbench: the template prefix $template/wineprefix was made for a screen of ${made_for:-unknown size}; making it again for $screen"
+    rm -rf "$template/wineprefix" "$template/screen"
+  fi
   if [ ! -f "$template/wineprefix/system.reg" ]; then
-    echo "testbench: creating the template prefix $template/wineprefix"
+    echo "testbench: creating the template prefix $template/wineprefix for a screen of $screen"
     mkdir -p "$template"
     # On a virtual display of its own, also for a bench on $DISPLAY.
     if ! (select_bench "$template" && rm -f "$bench/prefix-template" && use_display=0 && start_bench && stop_bench) \
@@ -54,6 +64,7 @@ make_template() {
       cat "$template/start.log" >&2
       return 1
     fi
+    echo "$screen" >"$template/screen"
   fi
   template_prefix=$template/wineprefix
 }

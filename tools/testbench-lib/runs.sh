@@ -158,7 +158,7 @@ run_on_benches() {
   # own, so that an interrupt ends the command and every test it started
   # (ctest, told to end, leaves its tests running, and one of them could
   # start a Wine session on a bench already stopped).
-  setsid "$@" 9>&- <&0 &
+  launch_in_background setsid "$@"
   child=$!
   status=0
   wait "$child" || status=$?

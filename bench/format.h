@@ -1,0 +1,20 @@
+// printf into a std::string, for the bench's table: the driver and the pure
+// verdicts (verdicts.h) word their figures with it.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace bench {
+
+inline std::string Format(const char* format, ...) {
+  char buf[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof(buf), format, args);
+  va_end(args);
+  return buf;
+}
+
+}  // namespace bench
