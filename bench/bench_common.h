@@ -60,7 +60,17 @@ struct Row {
   // A figure that does not depend on the machine's load (the exe's size and
   // imports): a miss fails the run.
   bool failsRun = false;
+  // A sentence under the table that says how to read the row; a note that
+  // several rows share stands once.
+  std::string note{};
 };
+
+// What the rows whose verdicts rest on a count of calls say under the table.
+constexpr const char* kCallsNote =
+    "Calls are the read and write system calls that Linux counts for a process (syscr + syscw): under Wine nearly "
+    "every platform call that costs anything is such a call to the wineserver or the X server, and the same work "
+    "makes the same count in every run where its CPU time scatters with the machine's load, so the count decides "
+    "and the CPU stands beside as what a user's CPU meter shows.";
 
 // A line on stderr, so that the table on stdout stays clean.
 void Progress(const std::string& text);

@@ -50,40 +50,128 @@ inline std::string Judge(const std::vector<Bound>& bounds) {
   return missed.empty() ? "met" : "missed by " + missed;
 }
 
-// ---- Idle CPU (figure_idle.cpp)
+// ---- Read and write system calls (idle and shown)
+//
+// Under Wine nearly every platform call that costs anything is a request to
+// the wineserver (a write of the request and a read of the reply in the
+// caller's process, a read and a write in the wineserver's) or to the X
+// server, and the Linux kernel counts the read and write system calls of
+// every process (syscr + syscw of /proc/<pid>/io). The same work makes the
+// same count in every run, where its CPU time scatters with what else the
+// machine does; so the idle and shown verdicts rest on the program's own
+// count, and the CPU stands beside as what a user's meter shows. The
+// wineserver's count stands beside too, not judged: it also holds what the
+// wineserver does of its own accord (its saves of the registry, 400-odd
+// writes at a time, fall into some stretches and not into others), and the
+// program's requests to it are already in the program's own count.
 
+// The calls over one stretch, each the difference of two readings at its
+// ends; negative when not read. The driver's own are read so that its
+// requests can be taken off the wineserver's.
+struct Calls {
+  double process = -1;  // the program's process
+  double server = -1;   // the wineserver of the prefix
+  double driver = -1;   // the bench driver
+  bool Read() const { return process >= 0; }
+  // Each request of the driver is a read and a write of the wineserver's,
+  // as it is a write and a read of the driver's.
+  double ServerBeyondDriver() const { return server < 0 || driver < 0 ? -1 : server - driver; }
+};
+
+// The calls over a stretch per tick of `tickMs`; negative when not read.
+inline double PerTick(double calls, double stretchMs, double tickMs) {
+  return calls < 0 || stretchMs <= 0 ? -1 : calls * tickMs / stretchMs;
+}
+
+// ---- Idle (figure_idle.cpp)
+
+constexpr double kIdleCallLimit = 0.5;  // calls a tick over the timer + pointer reads
+// Where no count can be read (Windows), the CPU decides.
 constexpr double kIdleLimit = 1.10;  // x the timer + pointer reads
 
-// What each of the three programs of a round used alone in its stretch, in
-// CPU ms.
+// One program's stretch, counted.
+struct IdleCount {
+  Calls calls;
+  double stretchMs = 0;
+};
+
+// What each of the three programs of a round used alone in its stretch: CPU
+// ms, and the calls of the same stretch.
 struct IdleRound {
   double timerMs = -1;    // the bare 50 ms timer
   double pointerMs = -1;  // the timer + the two pointer reads of a tick
   double programMs = -1;  // Quillfinch
+  IdleCount timer, pointer, program;
 };
+
+// Calls a tick: the program's process, the wineserver beyond the driver's
+// own requests, and the driver, asleep through the stretch but for its
+// readings at the ends.
+struct TickCalls {
+  double process = -1, server = -1, driver = -1;
+};
+
+inline TickCalls CallsPerTick(const IdleCount& c, double tickMs) {
+  return {PerTick(c.calls.process, c.stretchMs, tickMs), PerTick(c.calls.ServerBeyondDriver(), c.stretchMs, tickMs),
+          PerTick(c.calls.driver, c.stretchMs, tickMs)};
+}
 
 struct IdleVerdict {
-  Spread ratio;          // Quillfinch over the timer + pointer reads, of the rounds
+  Spread ratio;          // CPU: Quillfinch over the timer + pointer reads, of the rounds
   double timerOnly = 0;  // the median of Quillfinch over the timer only
   size_t rounds = 0;     // the rounds whose reference used measurable CPU
-  std::string verdict;   // on the median ratio
+  // Calls a tick in each program's stretches, the medians of the rounds
+  // counted.
+  TickCalls timer, pointer, program;
+  Spread over;           // Quillfinch's process less the pointer reference's, of the rounds
+  size_t counted = 0;    // the rounds in which all three were counted
+  bool byCount = false;  // the verdict rests on the count, not on the CPU
+  std::string verdict;   // on the median of `over`, or else of `ratio`
 };
 
-inline IdleVerdict JudgeIdle(const std::vector<IdleRound>& rounds) {
-  std::vector<double> ratios, timerRatios;
+inline IdleVerdict JudgeIdle(const std::vector<IdleRound>& rounds, double tickMs) {
+  std::vector<double> ratios, timerRatios, over;
+  std::vector<TickCalls> timer, pointer, program;
   for (const IdleRound& r : rounds) {
     if (r.pointerMs > 0) ratios.push_back(r.programMs / r.pointerMs);
     if (r.timerMs > 0) timerRatios.push_back(r.programMs / r.timerMs);
+    const TickCalls t = CallsPerTick(r.timer, tickMs), p = CallsPerTick(r.pointer, tickMs),
+                    m = CallsPerTick(r.program, tickMs);
+    if (t.process < 0 || p.process < 0 || m.process < 0) continue;
+    timer.push_back(t);
+    pointer.push_back(p);
+    program.push_back(m);
+    over.push_back(m.process - p.process);
   }
+  auto medians = [](const std::vector<TickCalls>& calls) {
+    std::vector<double> process, server, driver;
+    for (const TickCalls& c : calls) {
+      process.push_back(c.process);
+      if (c.server >= 0) server.push_back(c.server);
+      if (c.driver >= 0) driver.push_back(c.driver);
+    }
+    auto median = [](const std::vector<double>& v) { return v.empty() ? -1 : SpreadOf(v).median; };
+    return TickCalls{median(process), median(server), median(driver)};
+  };
   IdleVerdict v;
   v.rounds = ratios.size();
-  if (ratios.empty()) {
-    v.verdict = kNotMeasured;
-    return v;
+  v.counted = over.size();
+  v.byCount = !over.empty();
+  if (!ratios.empty()) {
+    v.ratio = SpreadOf(ratios);
+    v.timerOnly = timerRatios.empty() ? 0 : SpreadOf(timerRatios).median;
   }
-  v.ratio = SpreadOf(ratios);
-  v.timerOnly = timerRatios.empty() ? 0 : SpreadOf(timerRatios).median;
-  v.verdict = Judge({{v.ratio.median, Bound::kAtMost, kIdleLimit, "%.0f %%", 100}});
+  if (v.byCount) {
+    v.timer = medians(timer);
+    v.pointer = medians(pointer);
+    v.program = medians(program);
+    v.over = SpreadOf(over);
+    v.verdict = Judge({{v.over.median, Bound::kAtMost, kIdleCallLimit, "%.1f calls a tick"}});
+  } else if (!ratios.empty()) {
+    v.verdict = Judge({{v.ratio.median, Bound::kAtMost, kIdleLimit, "%.0f %%", 100}});
+  } else {
+    v.verdict = kNotMeasured;
+  }
   return v;
 }
 
