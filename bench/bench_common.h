@@ -116,6 +116,10 @@ struct MoveCount {
   bool known = false;
   LONG top = 0;
   long moves = 0;
+  // The loop's end waits for the first move seen at or after its end time,
+  // so that what is read right after it ends falls between two passes, as
+  // a reading before the next loop does.
+  bool endAtMove = false;
 };
 
 // The driver's loop: every millisecond it asks whether the window is
@@ -124,7 +128,8 @@ struct MoveCount {
 // until the window is first seen when stopWhenVisible. The pointer then
 // stays where it is. With the pointer parked it is the same traffic
 // without a shake. Given a count, every poll also reads the window's place
-// and counts its moves there.
+// and counts its moves there (and may end at a move: MoveCount::endAtMove;
+// at the latest 500 ms after endMs).
 ShakeSeen DriveLoop(HWND window, double startMs, double endMs, bool stopWhenVisible,
                     PointerPath path = PointerPath::kShake, MoveCount* moves = nullptr);
 

@@ -149,7 +149,9 @@ ShownRun MeasureRun(const Subject& subject, const Options& o) {
     return run;
   }
   // On to level 20 first: near the sensitivity one missed sample hides the
-  // overlay, and the figure is about the time it shows.
+  // overlay, and the figure is about the time it shows. The stretch begins
+  // and ends right after a pass, so that it holds whole passes.
+  moves.endAtMove = true;
   DriveLoop(window, begun, NowMs() + 30 * kTickMs, false, PointerPath::kShake, &moves);
   const long movesBefore = moves.moves;
   const Readings shown0 = Read(watched);
