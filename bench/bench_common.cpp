@@ -126,6 +126,24 @@ std::unique_ptr<Target> StartReference(const Options& o, const char* exeName, co
   return up ? std::move(target) : nullptr;
 }
 
+CountedFolders FindCountedFolders() { return {WineServerProcFolder(), DriverProcFolder()}; }
+
+Calls ReadCallsBefore(Target& program, const CountedFolders& folders) {
+  Calls c;
+  c.process = program.ReadCalls();
+  if (!folders.driver.empty()) c.driver = ReadLinuxCalls(folders.driver);
+  if (!folders.server.empty()) c.server = ReadLinuxCalls(folders.server);
+  return c;
+}
+
+Calls ReadCallsAfter(Target& program, const CountedFolders& folders) {
+  Calls c;
+  if (!folders.server.empty()) c.server = ReadLinuxCalls(folders.server);
+  if (!folders.driver.empty()) c.driver = ReadLinuxCalls(folders.driver);
+  c.process = program.ReadCalls();
+  return c;
+}
+
 double SharePercent(const CpuReading& before, const CpuReading& after, double wallMs) {
   const double used = CpuBetween(before, after);
   return used < 0 || wallMs <= 0 ? -1 : 100.0 * used / wallMs;

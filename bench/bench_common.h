@@ -13,6 +13,7 @@
 #include "bench/bench_target.h"
 #include "bench/format.h"
 #include "bench/ref_window.h"
+#include "bench/verdicts.h"
 
 namespace bench {
 
@@ -145,6 +146,22 @@ std::unique_ptr<Target> StartQuillfinch(const std::string& exe, const Options& o
                                         HWND* overlay);
 // A reference program of the driver's folder, up once its window is there.
 std::unique_ptr<Target> StartReference(const Options& o, const char* exeName, const std::string& folderName);
+
+// Where the calls beside a program's are read: the wineserver, which serves
+// the driver too, and the driver itself, whose requests are taken off the
+// wineserver's. Empty where they cannot be found (Windows).
+struct CountedFolders {
+  std::string server, driver;
+};
+CountedFolders FindCountedFolders();
+
+// The calls so far of a program, the driver and the wineserver, read in
+// nesting order at the two ends of a stretch (before: the program, the
+// driver, the wineserver; after: back out), so that each count's stretch
+// lies inside those read around it and the driver's holds all its requests
+// within the wineserver's. CallsBetween (verdicts.h) gives the stretch's.
+Calls ReadCallsBefore(Target& program, const CountedFolders& folders);
+Calls ReadCallsAfter(Target& program, const CountedFolders& folders);
 
 // The CPU of a process over a stretch of time, as a share of one core in
 // percent; negative when it cannot be read.

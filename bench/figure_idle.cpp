@@ -41,36 +41,6 @@ struct IdleMeasured {
   std::string failure;
 };
 
-// Where the counts are read from: the wineserver and the driver itself.
-struct CountedFolders {
-  std::string server, driver;
-};
-
-// The calls so far, read in nesting order: the program's before the
-// driver's before the wineserver's, then back out, so that each count's
-// stretch lies inside the ones read around it.
-struct CallReading {
-  double process = -1, server = -1, driver = -1;
-};
-
-CallReading ReadCallsBefore(Target& target, const CountedFolders& f) {
-  CallReading r;
-  r.process = target.ReadCalls();
-  if (!f.driver.empty()) r.driver = ReadLinuxCalls(f.driver);
-  if (!f.server.empty()) r.server = ReadLinuxCalls(f.server);
-  return r;
-}
-
-CallReading ReadCallsAfter(Target& target, const CountedFolders& f) {
-  CallReading r;
-  if (!f.server.empty()) r.server = ReadLinuxCalls(f.server);
-  if (!f.driver.empty()) r.driver = ReadLinuxCalls(f.driver);
-  r.process = target.ReadCalls();
-  return r;
-}
-
-double Difference(double before, double after) { return before < 0 || after < 0 ? -1 : after - before; }
-
 // One program alone: started, left to settle, measured for the stretch,
 // closed. The CPU it used in ms through `cpuMs`, its calls and the
 // stretch's length through `count`; the answer is empty, or why there is no
@@ -95,17 +65,16 @@ std::string MeasureAlone(const Options& o, IdleSubject subject, const CountedFol
   // The first reading finds the program's Linux process, a walk of every
   // process there is: before the stretch.
   const CpuReading before = target->ReadCpu();
-  const CallReading callsBefore = ReadCallsBefore(*target, folders);
+  const Calls callsBefore = ReadCallsBefore(*target, folders);
   const double start = NowMs();
   SleepUntil(start + o.idleSeconds * 1000.0);
   const double end = NowMs();
-  const CallReading callsAfter = ReadCallsAfter(*target, folders);
+  const Calls callsAfter = ReadCallsAfter(*target, folders);
   const CpuReading after = target->ReadCpu();
   target->Close(subject == kProgram ? kOverlayClass : kReferenceClass);
   *cpuMs = CpuBetween(before, after);
   count->stretchMs = end - start;
-  count->calls = {Difference(callsBefore.process, callsAfter.process),
-                  Difference(callsBefore.server, callsAfter.server), Difference(callsBefore.driver, callsAfter.driver)};
+  count->calls = CallsBetween(callsBefore, callsAfter);
   return *cpuMs < 0 ? "CPU time not readable" : "";
 }
 
@@ -137,7 +106,7 @@ Row MeasureIdle(const Options& o) {
           "",
           ""};
   Park();
-  const CountedFolders folders{WineServerProcFolder(), DriverProcFolder()};
+  const CountedFolders folders = FindCountedFolders();
   double timer = 0, cursor = 0, program = 0, wall = 0;
   std::vector<IdleRound> rounds;
   for (int i = 0; i < o.idleRounds; ++i) {

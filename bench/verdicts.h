@@ -78,6 +78,14 @@ struct Calls {
   double ServerBeyondDriver() const { return server < 0 || driver < 0 ? -1 : server - driver; }
 };
 
+// What a stretch made: the difference of two readings of the calls so far,
+// each field negative where either reading is.
+inline Calls CallsBetween(const Calls& before, const Calls& after) {
+  auto between = [](double a, double b) { return a < 0 || b < 0 ? -1 : b - a; };
+  return {between(before.process, after.process), between(before.server, after.server),
+          between(before.driver, after.driver)};
+}
+
 // The calls over a stretch per tick of `tickMs`; negative when not read.
 inline double PerTick(double calls, double stretchMs, double tickMs) {
   return calls < 0 || stretchMs <= 0 ? -1 : calls * tickMs / stretchMs;
@@ -175,10 +183,31 @@ inline IdleVerdict JudgeIdle(const std::vector<IdleRound>& rounds, double tickMs
   return v;
 }
 
-// ---- CPU while shown (figure_shown.cpp)
+// ---- Cost while shown (figure_shown.cpp)
 
-constexpr double kPerPassLimit = 1.10;   // x the floor's cost per pass
+constexpr double kPassCallLimit = 1;     // calls a pass over the floor's
 constexpr double kPassRateFloor = 0.90;  // x the floor's passes a second
+// Where no count can be read (Windows), the CPU decides.
+constexpr double kPerPassLimit = 1.10;  // x the floor's cost per pass
+
+// Calls a pass of a run: the program's process, and the wineserver beyond
+// the driver's own requests; negative when not read.
+struct PassCalls {
+  double process = -1, server = -1;
+};
+
+// What the shown stretch made less what the hidden one makes in as long,
+// over the passes of the shown stretch.
+inline PassCalls CallsPerPass(const Calls& shown, double shownMs, const Calls& hidden, double hiddenMs, long passes) {
+  PassCalls c;
+  if (passes <= 0 || shownMs <= 0 || hiddenMs <= 0) return c;
+  auto perPass = [&](double inShown, double inHidden) {
+    return inShown < 0 || inHidden < 0 ? -1 : (inShown - inHidden * shownMs / hiddenMs) / static_cast<double>(passes);
+  };
+  c.process = perPass(shown.process, hidden.process);
+  c.server = perPass(shown.ServerBeyondDriver(), hidden.ServerBeyondDriver());
+  return c;
+}
 
 // One program's run while shown, as far as the verdict takes it.
 struct ShownFigures {
@@ -186,6 +215,7 @@ struct ShownFigures {
   double perPassMs = -1;       // program + wineserver CPU per pass
   double share = -1;           // the same, in % of a core over the stretch
   double passesPerSecond = 0;  // the passes the driver counted from outside
+  PassCalls calls{};
 };
 
 // The two runs of a round, one after the other, which meet the same load.
@@ -197,13 +227,18 @@ struct ShownRound {
 struct ShownRatios {
   bool known = false;  // both runs measured, the floor's figures above 0
   double perPass = 0, perSecond = 0, passRate = 0;
+  bool counted = false;  // both runs measured and counted
+  double callsOver = 0;  // Quillfinch's calls a pass less the floor's
 };
 
 inline ShownRatios RatiosOf(const ShownRound& r) {
   const ShownFigures& m = r.program;
   const ShownFigures& f = r.floor;
   ShownRatios ratios;
-  if (!m.measured || !f.measured || f.perPassMs <= 0 || f.share <= 0 || f.passesPerSecond <= 0) return ratios;
+  if (!m.measured || !f.measured) return ratios;
+  ratios.counted = m.calls.process >= 0 && f.calls.process >= 0;
+  if (ratios.counted) ratios.callsOver = m.calls.process - f.calls.process;
+  if (f.perPassMs <= 0 || f.share <= 0 || f.passesPerSecond <= 0) return ratios;
   ratios.known = true;
   ratios.perPass = m.perPassMs / f.perPassMs;
   ratios.perSecond = m.share / f.share;
@@ -224,21 +259,38 @@ inline int QuartileRun(const std::vector<ShownFigures>& runs) {
   return measured[(measured.size() - 1) / 4];
 }
 
+// The medians of the calls a pass of the runs counted.
+inline PassCalls MedianCalls(const std::vector<ShownFigures>& runs) {
+  std::vector<double> process, server;
+  for (const ShownFigures& r : runs) {
+    if (!r.measured) continue;
+    if (r.calls.process >= 0) process.push_back(r.calls.process);
+    if (r.calls.server >= 0) server.push_back(r.calls.server);
+  }
+  auto median = [](const std::vector<double>& v) { return v.empty() ? -1 : SpreadOf(v).median; };
+  return {median(process), median(server)};
+}
+
 struct ShownVerdict {
   int programRun = -1, floorRun = -1;   // the quartile runs, by their round
-  double ratio = 0;                     // the program's quartile run per pass over the floor's
+  double ratio = 0;                     // CPU: the program's quartile run per pass over the floor's
   Spread perPass, perSecond, passRate;  // the ratios of the rounds
   size_t rounds = 0;                    // the rounds that gave ratios
-  std::string verdict;                  // on the ratio and on the median passes a second
+  PassCalls program, floor;             // calls a pass, the medians of each program's runs
+  Spread callsOver;                     // Quillfinch's calls a pass less the floor's, of the rounds
+  size_t counted = 0;                   // the rounds in which both runs were counted
+  bool byCount = false;                 // the verdict rests on the count, not on the CPU
+  std::string verdict;                  // on the median calls over and passes a second (or the CPU ratio)
 };
 
 inline ShownVerdict JudgeShown(const std::vector<ShownRound>& rounds) {
   std::vector<ShownFigures> programs, floors;
-  std::vector<double> perPass, perSecond, passRate;
+  std::vector<double> perPass, perSecond, passRate, callsOver;
   for (const ShownRound& r : rounds) {
     programs.push_back(r.program);
     floors.push_back(r.floor);
     const ShownRatios ratios = RatiosOf(r);
+    if (ratios.counted) callsOver.push_back(ratios.callsOver);
     if (!ratios.known) continue;
     perPass.push_back(ratios.perPass);
     perSecond.push_back(ratios.perSecond);
@@ -256,8 +308,17 @@ inline ShownVerdict JudgeShown(const std::vector<ShownRound>& rounds) {
   v.perPass = SpreadOf(perPass);
   v.perSecond = SpreadOf(perSecond);
   v.passRate = SpreadOf(passRate);
-  v.verdict = Judge({{v.ratio, Bound::kAtMost, kPerPassLimit, "%.2f x per pass"},
-                     {v.passRate.median, Bound::kAtLeast, kPassRateFloor, "%.2f x passes a second"}});
+  const Bound passes{v.passRate.median, Bound::kAtLeast, kPassRateFloor, "%.2f x passes a second"};
+  v.counted = callsOver.size();
+  v.byCount = !callsOver.empty();
+  if (!v.byCount) {
+    v.verdict = Judge({{v.ratio, Bound::kAtMost, kPerPassLimit, "%.2f x per pass"}, passes});
+    return v;
+  }
+  v.program = MedianCalls(programs);
+  v.floor = MedianCalls(floors);
+  v.callsOver = SpreadOf(callsOver);
+  v.verdict = Judge({{v.callsOver.median, Bound::kAtMost, kPassCallLimit, "%.1f calls a pass"}, passes});
   return v;
 }
 

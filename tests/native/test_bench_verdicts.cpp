@@ -240,6 +240,91 @@ TEST(BenchVerdicts, ShownTakesEachProgramsRunAtTheFirstQuartileOfTheCostPerPass)
   EXPECT_EQ(bench::QuartileRun({kNotRun}), -1);
 }
 
+// A run with its calls a pass counted, at the floor's CPU and passes
+// unless given.
+bench::ShownFigures CountedRun(double callsPerPass, double perPassMs = 3.6, double passesPerSecond = 70) {
+  bench::ShownFigures f = Measured(perPassMs, passesPerSecond);
+  f.calls = {callsPerPass, 360};
+  return f;
+}
+
+TEST(BenchVerdicts, ShownIsTheCallsAPassWithinOneOfTheFloorsAndThePassesASecond) {
+  const struct {
+    const char* what;
+    std::vector<bench::ShownRound> rounds;  // Quillfinch's run, the floor's
+    std::string verdict;
+    double over;
+  } cases[] = {
+      {"the floor's calls", {{CountedRun(130), CountedRun(130)}}, "met", 0},
+      {"one call a pass more: at the limit", {{CountedRun(131), CountedRun(130)}}, "met", 1},
+      {"a step past the limit", {{CountedRun(131.1), CountedRun(130)}}, "missed by 0.1 calls a pass", 1.1},
+      {"a request more a pass, two calls", {{CountedRun(132), CountedRun(130)}}, "missed by 1.0 calls a pass", 2},
+      {"fewer calls than the floor", {{CountedRun(120), CountedRun(130)}}, "met", -10},
+      {"the CPU does not decide", {{CountedRun(130, 5.0), CountedRun(130, 3.6)}}, "met", 0},
+      {"the passes a second still do",
+       {{CountedRun(130, 3.6, 56), CountedRun(130)}},
+       "missed by 0.10 x passes a second",
+       0},
+      {"both missed",
+       {{CountedRun(133, 3.6, 56), CountedRun(130)}},
+       "missed by 2.0 calls a pass and 0.10 x passes a second",
+       3},
+      {"three rounds: the middle one",
+       {{CountedRun(130), CountedRun(130)}, {CountedRun(133), CountedRun(130)}, {CountedRun(130.5), CountedRun(130)}},
+       "met",
+       0.5},
+      {"two rounds: the mean of both",
+       {{CountedRun(130.4), CountedRun(130)}, {CountedRun(132), CountedRun(130)}},
+       "missed by 0.2 calls a pass",
+       1.2},
+      {"a round whose floor was not counted is left out",
+       {{CountedRun(140), Measured(3.6, 70)}, {CountedRun(130), CountedRun(130)}},
+       "met",
+       0},
+      {"a round whose program was not measured is left out",
+       {{bench::ShownFigures{false, -1, -1, 0, {140, 360}}, CountedRun(130)}, {CountedRun(130), CountedRun(130)}},
+       "met",
+       0},
+  };
+  for (const auto& c : cases) {
+    const bench::ShownVerdict v = bench::JudgeShown(c.rounds);
+    EXPECT_EQ(v.verdict, c.verdict) << c.what;
+    EXPECT_NEAR(v.callsOver.median, c.over, 1e-9) << c.what;
+    EXPECT_TRUE(v.byCount) << c.what;
+  }
+  // Where no round was counted the CPU per pass decides.
+  EXPECT_EQ(bench::JudgeShown({{Measured(1.3, 70), Measured(1.0, 70)}}).verdict, "missed by 0.20 x per pass");
+  EXPECT_FALSE(bench::JudgeShown({{Measured(1.3, 70), Measured(1.0, 70)}}).byCount);
+}
+
+TEST(BenchVerdicts, ShownCallsAPassAreTheShownStretchsLessTheHiddenOnesOverItsPasses) {
+  // 6 s shown, 5 s hidden: the hidden stretch's calls count 1.2 times.
+  const bench::Calls shown{56000, 200000, 45000}, hidden{1000, 40000, 28000};
+  const bench::PassCalls c = bench::CallsPerPass(shown, 6000, hidden, 5000, 400);
+  EXPECT_DOUBLE_EQ(c.process, 137) << "(56000 - 1200) / 400";
+  EXPECT_DOUBLE_EQ(c.server, 351.5) << "((200000 - 45000) - (40000 - 28000) * 1.2) / 400";
+  const bench::PassCalls noDriver = bench::CallsPerPass({56000, 200000, -1}, 6000, hidden, 6000, 400);
+  EXPECT_DOUBLE_EQ(noDriver.process, 137.5);
+  EXPECT_DOUBLE_EQ(noDriver.server, -1) << "without the driver's, the wineserver's is not given";
+  EXPECT_DOUBLE_EQ(bench::CallsPerPass({-1, 200000, 45000}, 6000, hidden, 6000, 400).process, -1);
+  EXPECT_DOUBLE_EQ(bench::CallsPerPass(shown, 6000, hidden, 6000, 0).process, -1) << "no pass seen";
+  // A stretch is the difference of two readings.
+  const bench::Calls between = bench::CallsBetween({100, 2000, -1}, {350, 1500, 30});
+  EXPECT_DOUBLE_EQ(between.process, 250);
+  EXPECT_DOUBLE_EQ(between.server, -500);
+  EXPECT_DOUBLE_EQ(between.driver, -1);
+  // The medians of each program's runs.
+  std::vector<bench::ShownRound> rounds;
+  for (double calls : {129.5, 130.5, 131.0}) rounds.push_back({CountedRun(calls), CountedRun(calls - 0.5)});
+  rounds.push_back({bench::ShownFigures{false, -1, -1, 0, {300, 360}}, CountedRun(200)});  // a program not measured
+  const bench::ShownVerdict v = bench::JudgeShown(rounds);
+  EXPECT_DOUBLE_EQ(v.program.process, 130.5);
+  EXPECT_DOUBLE_EQ(v.floor.process, 130.25) << "of 129, 130, 130.5 and 200";
+  EXPECT_DOUBLE_EQ(v.program.server, 360);
+  EXPECT_EQ(v.counted, 3u);
+  EXPECT_DOUBLE_EQ(v.callsOver.median, 0.5);
+}
+
 bench::ReactionTrial Trial(double showLateMs, double hideLateMs, bool hidden = true) {
   return {true, hidden, showLateMs, hideLateMs};
 }
