@@ -144,7 +144,7 @@ Row MeasureIdle(const Options& o) {
   if (v.byCount) {
     row.note = kCallsNote;
     row.margin = Format("%+.1f calls a tick over timer + pointer reads, the median of %zu rounds (IQR %+.1f to %+.1f)",
-                        v.over.median, v.counted, v.over.lower, v.over.upper);
+                        Tenths(v.over.median), v.counted, Tenths(v.over.lower), Tenths(v.over.upper));
   }
   if (v.rounds == 0) {
     row.margin += (row.margin.empty() ? "" : "; ") + std::string("reference used no measurable CPU");

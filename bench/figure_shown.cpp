@@ -269,7 +269,7 @@ Row MeasureShown(const Options& o) {
       Progress(
           Format("  round %d: %+.1f calls a pass over the floor; %.2f x the floor per pass, %.2f x per second, "
                  "%.2f x its passes a second",
-                 i + 1, r.counted ? r.callsOver : 0.0, r.perPass, r.perSecond, r.passRate));
+                 i + 1, Tenths(r.callsOver), r.perPass, r.perSecond, r.passRate));
     }
   }
   Progress("shown: the spinning pause");
@@ -307,7 +307,7 @@ Row MeasureShown(const Options& o) {
   if (v.byCount) {
     row.note = kCallsNote;
     row.margin = Format("%+.1f calls a pass over the floor, the median of %zu rounds (IQR %+.1f to %+.1f); CPU ",
-                        v.callsOver.median, v.counted, v.callsOver.lower, v.callsOver.upper);
+                        Tenths(v.callsOver.median), v.counted, Tenths(v.callsOver.lower), Tenths(v.callsOver.upper));
   }
   row.margin += Format(
       "%.2f x the floor per pass, first quartile to first quartile; of the %zu rounds, the median "

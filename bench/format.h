@@ -2,6 +2,7 @@
 // verdicts (verdicts.h) word their figures with it.
 #pragma once
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -16,5 +17,8 @@ inline std::string Format(const char* format, ...) {
   va_end(args);
   return buf;
 }
+
+// A difference for "%+.1f": one that rounds to nothing reads +0.0, not -0.0.
+inline double Tenths(double difference) { return std::fabs(difference) < 0.05 ? 0.0 : difference; }
 
 }  // namespace bench
