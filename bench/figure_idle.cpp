@@ -19,7 +19,8 @@
 // 20 s, each keeping its rank from one stretch to the next, where copies
 // run alone took within a tenth of each other. So each program runs alone,
 // and the three follow each other closely, in rounds in which each takes
-// its turn to go first; the figure is the median of the rounds' ratios.
+// its turn to go first; the CPU figure is the median of the rounds'
+// ratios, the verdict the median of the differences of their counts.
 #include <vector>
 
 #include "bench/bench_figures.h"
