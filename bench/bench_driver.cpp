@@ -109,7 +109,9 @@ int main(int argc, char** argv) {
       o.idleSeconds = 10;
       o.idleRounds = 1;
       o.shownSeconds = 3;
-      o.shownRounds = 1;
+      // Three, not one: a single round's calls a pass scatter by most of
+      // the verdict's one call.
+      o.shownRounds = 3;
       o.gridTrials = 8;
       o.reactionTrials = 8;
       o.warmupCycles = 5;
