@@ -65,14 +65,14 @@ inline std::string Judge(const std::vector<Bound>& bounds) {
 // writes at a time, fall into some stretches and not into others), and the
 // program's requests to it are already in the program's own count.
 
-// The calls over one stretch, each the difference of two readings at its
-// ends; negative when not read. The driver's own are read so that its
-// requests can be taken off the wineserver's.
+// The calls of a program's process, the wineserver and the driver: so far,
+// as read at one end of a stretch, or over the stretch (CallsBetween);
+// negative when not read. The driver's own are read so that its requests
+// can be taken off the wineserver's.
 struct Calls {
   double process = -1;  // the program's process
   double server = -1;   // the wineserver of the prefix
   double driver = -1;   // the bench driver
-  bool Read() const { return process >= 0; }
   // Each request of the driver is a read and a write of the wineserver's,
   // as it is a write and a read of the driver's.
   double ServerBeyondDriver() const { return server < 0 || driver < 0 ? -1 : server - driver; }
