@@ -90,11 +90,7 @@ IdleMeasured MeasureIdleRound(const Options& o, const CountedFolders& folders, i
   return result;
 }
 
-// "25.0 calls a tick, 25.2 of the wineserver"; what was not read is left out.
-std::string CallsText(const TickCalls& c) {
-  if (c.process < 0) return "calls not read";
-  return Format("%.1f calls a tick", c.process) + (c.server < 0 ? "" : Format(", %.1f of the wineserver", c.server));
-}
+std::string CallsText(const TickCalls& c) { return CountText(c.process, c.server, "tick"); }
 
 }  // namespace
 

@@ -133,6 +133,8 @@ struct Subject {
   const char* folder;  // its folder in the work folder
 };
 
+std::string CallsText(const PassCalls& c) { return CountText(c.process, c.server, "pass"); }
+
 // The driver asks the pass floor to begin or end its passes; the answer to
 // the end is the number of passes made.
 DWORD_PTR TellPassFloor(HWND control, UINT message) {
@@ -207,11 +209,10 @@ ShownRun MeasureRun(const Subject& subject, const Options& o) {
   if (run.problem.empty() && run.shownMoves <= 0) run.problem = "no move seen";
   const PassCalls calls = run.Calls();
   Progress(Format(
-      "  %s: %.1f calls a pass, %.1f of the wineserver; %.3f ms per pass, %.1f %% (program %.1f %% - %.1f %%, "
+      "  %s: %s; %.3f ms per pass, %.1f %% (program %.1f %% - %.1f %%, "
       "wineserver %.1f %% - %.1f %%, X server %.1f %% - %.1f %%), %ld moves in %.0f ms%s",
-      subject.folder, calls.process, calls.server, run.TotalPerPass(), run.Total(), run.shown.program,
-      run.hidden.program, run.shown.server, run.hidden.server, run.shown.xServer, run.hidden.xServer, run.shownMoves,
-      run.shownMs,
+      subject.folder, CallsText(calls).c_str(), run.TotalPerPass(), run.Total(), run.shown.program, run.hidden.program,
+      run.shown.server, run.hidden.server, run.shown.xServer, run.hidden.xServer, run.shownMoves, run.shownMs,
       isFloor ? Format("; its own count %ld passes, %ld moves seen", run.ownPasses, run.movesSeen).c_str() : ""));
   return run;
 }
@@ -226,13 +227,6 @@ std::string Figure(const ShownRun& r) {
       "%.1f %% of a core (program %.1f %% + wineserver %.1f %%%s)",
       r.TotalPerPass(), r.PerPass(r.Program()), r.PerPass(r.Server()), x.c_str(), r.PassesPerSecond(), r.Total(),
       r.Program(), r.Server(), xShare.c_str());
-}
-
-// "130.1 calls a pass, 364.2 of the wineserver"; what was not read is left
-// out.
-std::string CallsText(const PassCalls& c) {
-  if (c.process < 0) return "calls not read";
-  return Format("%.1f calls a pass", c.process) + (c.server < 0 ? "" : Format(", %.1f of the wineserver", c.server));
 }
 
 }  // namespace
