@@ -48,13 +48,19 @@ void PointerAtHop(int hop, PointerPath path) {
                centre.y + static_cast<int>(std::lround(kRadius * std::sin(angle))));
 }
 
-void CountMove(HWND window, MoveCount* count) {
+// Whether the window has moved since the last poll.
+bool CountMove(HWND window, MoveCount* count) {
   RECT r{};
-  if (!GetWindowRect(window, &r)) return;
-  if (count->known && r.top != count->top) ++count->moves;
+  if (!GetWindowRect(window, &r)) return false;
+  const bool moved = count->known && r.top != count->top;
+  if (moved) ++count->moves;
   count->top = r.top;
   count->known = true;
+  return moved;
 }
+
+// How long past its end a loop that ends at a move waits for one.
+constexpr double kMoveWaitMs = 500;
 
 }  // namespace
 
@@ -63,17 +69,20 @@ ShakeSeen DriveLoop(HWND window, double startMs, double endMs, bool stopWhenVisi
   ShakeSeen seen;
   double previous = NowMs();
   int hop = -1;
+  const bool endAtMove = moves && moves->endAtMove;
   for (;;) {
     const double now = NowMs();
-    if (now >= endMs) break;
+    const bool over = now >= endMs;
+    if (over && (!endAtMove || now >= endMs + kMoveWaitMs)) break;
     if (HopAt(now - startMs) != hop) PointerAtHop(hop = HopAt(now - startMs), path);
-    if (moves) CountMove(window, moves);
+    const bool moved = moves && CountMove(window, moves);
     if (IsWindowVisible(window)) {
       if (seen.firstVisibleMs < 0) seen.firstVisibleMs = now;
       seen.visibleMs += now - previous;
       if (stopWhenVisible) break;
     }
     previous = now;
+    if (over && moved) break;
     Sleep(1);
   }
   seen.lastMs = NowMs();
@@ -115,6 +124,24 @@ std::unique_ptr<Target> StartReference(const Options& o, const char* exeName, co
   if (!target->Start()) return nullptr;
   const bool up = WaitUntil([&] { return target->WindowOfClass(kReferenceClass) != nullptr; }, 30000) >= 0;
   return up ? std::move(target) : nullptr;
+}
+
+CountedFolders FindCountedFolders() { return {WineServerProcFolder(), DriverProcFolder()}; }
+
+Calls ReadCallsBefore(Target& program, const CountedFolders& folders) {
+  Calls c;
+  c.process = program.ReadCalls();
+  if (!folders.driver.empty()) c.driver = ReadLinuxCalls(folders.driver);
+  if (!folders.server.empty()) c.server = ReadLinuxCalls(folders.server);
+  return c;
+}
+
+Calls ReadCallsAfter(Target& program, const CountedFolders& folders) {
+  Calls c;
+  if (!folders.server.empty()) c.server = ReadLinuxCalls(folders.server);
+  if (!folders.driver.empty()) c.driver = ReadLinuxCalls(folders.driver);
+  c.process = program.ReadCalls();
+  return c;
 }
 
 double SharePercent(const CpuReading& before, const CpuReading& after, double wallMs) {

@@ -13,6 +13,7 @@
 #include "bench/bench_target.h"
 #include "bench/format.h"
 #include "bench/ref_window.h"
+#include "bench/verdicts.h"
 
 namespace bench {
 
@@ -60,7 +61,17 @@ struct Row {
   // A figure that does not depend on the machine's load (the exe's size and
   // imports): a miss fails the run.
   bool failsRun = false;
+  // A sentence under the table that says how to read the row; a note that
+  // several rows share stands once.
+  std::string note{};
 };
+
+// What the rows whose verdicts rest on a count of calls say under the table.
+constexpr const char* kCallsNote =
+    "Calls are the read and write system calls that Linux counts for a process (syscr + syscw): under Wine nearly "
+    "every platform call that costs anything is such a call to the wineserver or the X server, and the same work "
+    "makes the same count in every run where its CPU time scatters with the machine's load, so the count decides "
+    "and the CPU stands beside as what a user's CPU meter shows.";
 
 // A line on stderr, so that the table on stdout stays clean.
 void Progress(const std::string& text);
@@ -106,6 +117,10 @@ struct MoveCount {
   bool known = false;
   LONG top = 0;
   long moves = 0;
+  // The loop's end waits for the first move seen at or after its end time,
+  // so that what is read right after it ends falls between two passes, as
+  // a reading before the next loop does.
+  bool endAtMove = false;
 };
 
 // The driver's loop: every millisecond it asks whether the window is
@@ -114,7 +129,8 @@ struct MoveCount {
 // until the window is first seen when stopWhenVisible. The pointer then
 // stays where it is. With the pointer parked it is the same traffic
 // without a shake. Given a count, every poll also reads the window's place
-// and counts its moves there.
+// and counts its moves there (and may end at a move: MoveCount::endAtMove;
+// at the latest 500 ms after endMs).
 ShakeSeen DriveLoop(HWND window, double startMs, double endMs, bool stopWhenVisible,
                     PointerPath path = PointerPath::kShake, MoveCount* moves = nullptr);
 
@@ -130,6 +146,22 @@ std::unique_ptr<Target> StartQuillfinch(const std::string& exe, const Options& o
                                         HWND* overlay);
 // A reference program of the driver's folder, up once its window is there.
 std::unique_ptr<Target> StartReference(const Options& o, const char* exeName, const std::string& folderName);
+
+// Where the calls beside a program's are read: the wineserver, which serves
+// the driver too, and the driver itself, whose requests are taken off the
+// wineserver's. Empty where they cannot be found (Windows).
+struct CountedFolders {
+  std::string server, driver;
+};
+CountedFolders FindCountedFolders();
+
+// The calls so far of a program, the driver and the wineserver, read in
+// nesting order at the two ends of a stretch (before: the program, the
+// driver, the wineserver; after: back out), so that each count's stretch
+// lies inside those read around it and the driver's holds all its requests
+// within the wineserver's. CallsBetween (verdicts.h) gives the stretch's.
+Calls ReadCallsBefore(Target& program, const CountedFolders& folders);
+Calls ReadCallsAfter(Target& program, const CountedFolders& folders);
 
 // The CPU of a process over a stretch of time, as a share of one core in
 // percent; negative when it cannot be read.

@@ -22,6 +22,7 @@
 // exe's size, its imports) missed its target.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,10 +59,13 @@ std::string Table(const std::vector<Row>& rows, const std::string& runKind, cons
   // Whatever else ran weighs on every figure; the references share it.
   if (!load.empty()) table.insert(table.size() - 2, " The machine's CPUs were " + load + " over the run.");
   table += "| Figure | Quillfinch | Reference | Margin | Target | Verdict |\n|---|---|---|---|---|---|\n";
+  std::vector<std::string> notes;
   for (const Row& r : rows) {
     table += "| " + r.figure + " | " + r.quillfinch + " | " + r.reference + " | " + r.margin + " | " + r.target +
              " | " + r.verdict + " |\n";
+    if (!r.note.empty() && std::find(notes.begin(), notes.end(), r.note) == notes.end()) notes.push_back(r.note);
   }
+  for (const std::string& note : notes) table += "\n" + note + "\n";
   return table;
 }
 
@@ -105,7 +109,9 @@ int main(int argc, char** argv) {
       o.idleSeconds = 10;
       o.idleRounds = 1;
       o.shownSeconds = 3;
-      o.shownRounds = 1;
+      // Three, not one: a single round's calls a pass scatter by most of
+      // the verdict's one call.
+      o.shownRounds = 3;
       o.gridTrials = 8;
       o.reactionTrials = 8;
       o.warmupCycles = 5;

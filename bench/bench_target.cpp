@@ -23,11 +23,12 @@ double FileTimeMs(const FILETIME& t) {
   return static_cast<double>(v.QuadPart) / 10000.0;
 }
 
-// "Key:   1234 kB" from /proc/<pid>/status.
-double StatusKiB(const std::string& status, const char* key) {
-  const size_t at = status.find(key);
+// The number after "Key:" in a file of /proc/<pid> ("VmRSS:   1234 kB" of
+// status, "syscr: 5678" of io).
+double ProcField(const std::string& text, const char* key) {
+  const size_t at = text.find(key);
   if (at == std::string::npos) return -1;
-  return std::strtod(status.c_str() + at + std::strlen(key), nullptr);
+  return std::strtod(text.c_str() + at + std::strlen(key), nullptr);
 }
 
 }  // namespace
@@ -86,6 +87,13 @@ CpuReading ReadLinuxCpu(const std::string& procFolder) {
   FindClose(find);
   reading.liveMs = liveNs / 1e6;
   return reading;
+}
+
+double ReadLinuxCalls(const std::string& procFolder) {
+  const std::string io = e2e::ReadFileBytes(procFolder + "\\io");
+  const double reads = ProcField(io, "syscr:");
+  const double writes = ProcField(io, "syscw:");
+  return reads < 0 || writes < 0 ? -1 : reads + writes;
 }
 
 std::string WineServerProcFolder() {
@@ -166,6 +174,16 @@ bool Target::Running() const { return m_process && WaitForSingleObject(m_process
 
 std::string LinuxProcFolderOf(const std::string& exe) { return e2e::LinuxProcessFolder(exe); }
 
+std::string DriverProcFolder() {
+  if (WineVersion().empty()) return std::string();
+  // Started from a shell, the driver's command line may name it by a
+  // relative path; its file name is its own in the bench's desktop.
+  char self[MAX_PATH * 2] = {};
+  GetModuleFileNameA(nullptr, self, sizeof(self) - 1);
+  const std::string path = self;
+  return LinuxProcFolderOf(path.substr(path.find_last_of('\\') + 1));
+}
+
 bool Target::FindLinuxProcess() {
   // The exe's path is in a folder of its own, so it names exactly one process.
   if (m_procFolder.empty()) m_procFolder = LinuxProcFolderOf(m_exe);
@@ -185,14 +203,18 @@ CpuReading Target::ReadCpu() {
   return FindLinuxProcess() ? ReadLinuxCpu(m_procFolder) : CpuReading();
 }
 
+double Target::ReadCalls() {
+  return m_process && !WineVersion().empty() && FindLinuxProcess() ? ReadLinuxCalls(m_procFolder) : -1;
+}
+
 MemoryFigures Target::Memory() {
   MemoryFigures figures;
   if (!m_process) return figures;
   if (!WineVersion().empty() && FindLinuxProcess()) {
     const std::string status = e2e::ReadFileBytes(m_procFolder + "\\status");
-    figures.peakKiB = StatusKiB(status, "VmHWM:");
-    figures.currentKiB = StatusKiB(status, "VmRSS:");
-    figures.privateKiB = StatusKiB(status, "RssAnon:");
+    figures.peakKiB = ProcField(status, "VmHWM:");
+    figures.currentKiB = ProcField(status, "VmRSS:");
+    figures.privateKiB = ProcField(status, "RssAnon:");
     return figures;
   }
   PROCESS_MEMORY_COUNTERS_EX counters{};

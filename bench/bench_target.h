@@ -36,10 +36,17 @@ double CpuBetween(const CpuReading& before, const CpuReading& after);
 // Under Wine: the kernel's accounting of a Linux process, by its folder
 // Z:\proc\<pid>.
 CpuReading ReadLinuxCpu(const std::string& procFolder);
+// Under Wine: the read and write system calls that a Linux process, by its
+// folder Z:\proc\<pid>, has made so far, all its threads together (syscr +
+// syscw of its io file); negative when it cannot be read.
+double ReadLinuxCalls(const std::string& procFolder);
 // Under Wine: the folder of the Linux process whose command line names this
 // exe (its only copy); empty when there is none. (Z:\proc\self names the
 // wineserver, which opens the file.)
 std::string LinuxProcFolderOf(const std::string& exe);
+// Under Wine: the folder of this driver's own Linux process; empty when it
+// cannot be found.
+std::string DriverProcFolder();
 // Under Wine: the folder of the wineserver of this prefix, which does much
 // of the work of every Wine process; empty when it cannot be found.
 std::string WineServerProcFolder();
@@ -73,6 +80,9 @@ class Target {
   DWORD Pid() const { return m_pid; }
 
   CpuReading ReadCpu();
+  // Its read and write system calls so far (ReadLinuxCalls); negative on
+  // Windows.
+  double ReadCalls();
   MemoryFigures Memory();
 
   // The first top-level window of the process with this class.

@@ -146,11 +146,7 @@ std::vector<CallCost> MeasureCallCosts(const Options& o) {
   HWND ownThreadWindow = nullptr;
   HANDLE timer = CreateWaitableTimerA(nullptr, TRUE, nullptr);
   const std::string server = WineServerProcFolder();
-  // Started from a shell, the driver's command line may name it by a
-  // relative path; its file name is its own in the bench's desktop.
-  char self[MAX_PATH * 2] = {};
-  GetModuleFileNameA(nullptr, self, sizeof(self) - 1);
-  const std::string own = LinuxProcFolderOf(std::string(self).substr(std::string(self).find_last_of('\\') + 1));
+  const std::string own = DriverProcFolder();
   POINT p{};
   RECT r{};
   CURSORINFO info{};

@@ -6,7 +6,17 @@
 // same driver loop and the pointer parked, and that is taken off. The X
 // server's share, taken the same way, is given beside.
 //
-// The figure is that CPU per pass. Both programs end a pause by the same
+// The verdict rests on the read and write system calls a pass of the
+// program's process (verdicts.h says why): the shown stretch's less what
+// the hidden one makes in as long, over the passes of the shown stretch,
+// which begins and ends right after a pass. The wineserver's calls stand
+// beside, less the driver's own requests: its polls of the window every
+// millisecond are much of the wineserver's work, hidden or shown, and a
+// busy moment of the driver polls less. Quillfinch's calls a pass, less
+// the floor's in the same round, within one call (a request more a pass,
+// two calls, misses), the median of the rounds.
+//
+// The CPU figure is that CPU per pass. Both programs end a pause by the same
 // rule, so on a quiet machine they make the same passes a second; on a
 // loaded one every pass waits longer for the wineserver and the X server,
 // fewer passes fit into the stretch, and a share of a core compares unlike
@@ -20,10 +30,11 @@
 // adds to a run's cost, and it falls on single runs of either program at
 // random (a run at twice or three times the cost of its neighbours, the
 // wineserver's share risen, the X server's not): the ratio of a round takes
-// such a run whole. So each program's figure is its run at the first
+// such a run whole. So each program's CPU figure is its run at the first
 // quartile of the cost per pass, the cost of a pass in the runs that met the
-// least of the rest, and the verdict on the cost is the ratio of the two;
-// the median of the rounds' ratios is given beside. The quartile run stands for each
+// least of the rest, and the ratio of the two stands beside the count
+// (and decides where no count can be read, on Windows); the median of the
+// rounds' ratios is given beside. The quartile run stands for each
 // program in the table, so that its parts add up.
 //
 // A worker that paused longer, or twice per pass, would make fewer passes
@@ -53,19 +64,34 @@ struct Shares {
 
 struct Watched {
   Target* program;
-  std::string server;   // the wineserver's proc folder; empty when there is none
-  std::string xServer;  // the X server's; empty when it is not known
+  CountedFolders counted;  // the wineserver's proc folder and the driver's
+  std::string xServer;     // the X server's; empty when it is not known
 };
 
 struct Readings {
   CpuReading program, server, xServer;
+  Calls calls;  // so far
 };
 
-Readings Read(const Watched& w) {
+Readings ReadCpu(const Watched& w) {
   Readings r;
   r.program = w.program->ReadCpu();
-  if (!w.server.empty()) r.server = ReadLinuxCpu(w.server);
+  if (!w.counted.server.empty()) r.server = ReadLinuxCpu(w.counted.server);
   if (!w.xServer.empty()) r.xServer = ReadLinuxCpu(w.xServer);
+  return r;
+}
+
+// The calls are read nearest the stretch, the CPU around them.
+Readings ReadBefore(const Watched& w) {
+  Readings r = ReadCpu(w);
+  r.calls = ReadCallsBefore(*w.program, w.counted);
+  return r;
+}
+
+Readings ReadAfter(const Watched& w) {
+  const Calls calls = ReadCallsAfter(*w.program, w.counted);
+  Readings r = ReadCpu(w);
+  r.calls = calls;
   return r;
 }
 
@@ -79,7 +105,8 @@ double Less(double shown, double hidden) { return shown < 0 || hidden < 0 ? -1 :
 // One program: its stretch hidden and its stretch shown.
 struct ShownRun {
   Shares hidden, shown;
-  double shownMs = 0;
+  Calls hiddenCalls, shownCalls;
+  double hiddenMs = 0, shownMs = 0;
   long shownMoves = 0;  // the passes of the shown stretch, counted from outside
   double visiblePercent = 0;
   // The pass floor's own count of its passes, and the driver's over the
@@ -94,7 +121,8 @@ struct ShownRun {
   // A share of a core over the shown stretch as CPU milliseconds per pass.
   double PerPass(double share) const { return share < 0 || shownMoves <= 0 ? -1 : share * shownMs / 100 / shownMoves; }
   double TotalPerPass() const { return PerPass(Total()); }
-  ShownFigures Figures() const { return {problem.empty(), TotalPerPass(), Total(), PassesPerSecond()}; }
+  PassCalls Calls() const { return CallsPerPass(shownCalls, shownMs, hiddenCalls, hiddenMs, shownMoves); }
+  ShownFigures Figures() const { return {problem.empty(), TotalPerPass(), Total(), PassesPerSecond(), Calls()}; }
 };
 
 enum class Kind { kQuillfinch, kPassFloor };
@@ -104,6 +132,8 @@ struct Subject {
   std::string exe;     // Quillfinch: the build to run
   const char* folder;  // its folder in the work folder
 };
+
+std::string CallsText(const PassCalls& c) { return CountText(c.process, c.server, "pass"); }
 
 // The driver asks the pass floor to begin or end its passes; the answer to
 // the end is the number of passes made.
@@ -131,15 +161,18 @@ ShownRun MeasureRun(const Subject& subject, const Options& o) {
   }
   HWND control = isFloor ? target->WindowOfClass(kReferenceClass) : nullptr;
   Sleep(1000);
-  const Watched watched{target.get(), WineServerProcFolder(), XServerProcFolder(o)};
+  const Watched watched{target.get(), FindCountedFolders(), XServerProcFolder(o)};
   const double stretchMs = o.shownSeconds * 1000.0;
 
   // The same loop, with the same polls of the window's place, as while shown.
   MoveCount moves;
-  const Readings hidden0 = Read(watched);
+  const Readings hidden0 = ReadBefore(watched);
   const double hiddenStart = NowMs();
   const ShakeSeen parked = DriveLoop(window, hiddenStart, hiddenStart + stretchMs, false, PointerPath::kParked, &moves);
-  run.hidden = Between(hidden0, Read(watched), parked.lastMs - hiddenStart);
+  const Readings hidden1 = ReadAfter(watched);
+  run.hiddenMs = parked.lastMs - hiddenStart;
+  run.hidden = Between(hidden0, hidden1, run.hiddenMs);
+  run.hiddenCalls = CallsBetween(hidden0.calls, hidden1.calls);
 
   moves.moves = 0;
   const double begun = NowMs();
@@ -149,14 +182,18 @@ ShownRun MeasureRun(const Subject& subject, const Options& o) {
     return run;
   }
   // On to level 20 first: near the sensitivity one missed sample hides the
-  // overlay, and the figure is about the time it shows.
+  // overlay, and the figure is about the time it shows. The stretch begins
+  // and ends right after a pass, so that it holds whole passes.
+  moves.endAtMove = true;
   DriveLoop(window, begun, NowMs() + 30 * kTickMs, false, PointerPath::kShake, &moves);
   const long movesBefore = moves.moves;
-  const Readings shown0 = Read(watched);
+  const Readings shown0 = ReadBefore(watched);
   const double shownStart = NowMs();
   const ShakeSeen seen = DriveLoop(window, begun, shownStart + stretchMs, false, PointerPath::kShake, &moves);
-  run.shown = Between(shown0, Read(watched), seen.lastMs - shownStart);
+  const Readings shown1 = ReadAfter(watched);
   run.shownMs = seen.lastMs - shownStart;
+  run.shown = Between(shown0, shown1, run.shownMs);
+  run.shownCalls = CallsBetween(shown0.calls, shown1.calls);
   run.shownMoves = moves.moves - movesBefore;
   run.visiblePercent = 100.0 * seen.visibleMs / run.shownMs;
 
@@ -170,11 +207,12 @@ ShownRun MeasureRun(const Subject& subject, const Options& o) {
   }
   if (run.shown.program < 0 || run.hidden.program < 0) run.problem = "CPU time not readable";
   if (run.problem.empty() && run.shownMoves <= 0) run.problem = "no move seen";
+  const PassCalls calls = run.Calls();
   Progress(Format(
-      "  %s: %.3f ms per pass, %.1f %% (program %.1f %% - %.1f %%, wineserver %.1f %% - %.1f %%, "
-      "X server %.1f %% - %.1f %%), %ld moves in %.0f ms%s",
-      subject.folder, run.TotalPerPass(), run.Total(), run.shown.program, run.hidden.program, run.shown.server,
-      run.hidden.server, run.shown.xServer, run.hidden.xServer, run.shownMoves, run.shownMs,
+      "  %s: %s; %.3f ms per pass, %.1f %% (program %.1f %% - %.1f %%, "
+      "wineserver %.1f %% - %.1f %%, X server %.1f %% - %.1f %%), %ld moves in %.0f ms%s",
+      subject.folder, CallsText(calls).c_str(), run.TotalPerPass(), run.Total(), run.shown.program, run.hidden.program,
+      run.shown.server, run.hidden.server, run.shown.xServer, run.hidden.xServer, run.shownMoves, run.shownMs,
       isFloor ? Format("; its own count %ld passes, %ld moves seen", run.ownPasses, run.movesSeen).c_str() : ""));
   return run;
 }
@@ -194,12 +232,13 @@ std::string Figure(const ShownRun& r) {
 }  // namespace
 
 Row MeasureShown(const Options& o) {
-  Row row{Format("CPU while shown: program + wineserver per pass, %d s of shaking less %d s hidden", o.shownSeconds,
-                 o.shownSeconds),
+  Row row{Format("Cost while shown: read and write system calls a pass, and program + wineserver CPU per pass, %d s "
+                 "of shaking less %d s hidden",
+                 o.shownSeconds, o.shownSeconds),
           "",
           "",
           "",
-          Format("<= %.2f x the pass floor per pass; >= %.2f x its passes a second", kPerPassLimit, kPassRateFloor),
+          "",
           ""};
   const Subject shipped{Kind::kQuillfinch, o.quillfinch, "shown-quillfinch"};
   const Subject passFloor{Kind::kPassFloor, std::string(), "shown-pass-floor"};
@@ -221,8 +260,10 @@ Row MeasureShown(const Options& o) {
     rounds.push_back({mine.back().Figures(), floors.back().Figures()});
     const ShownRatios r = RatiosOf(rounds.back());
     if (r.known) {
-      Progress(Format("  round %d: %.2f x the floor per pass, %.2f x per second, %.2f x its passes a second", i + 1,
-                      r.perPass, r.perSecond, r.passRate));
+      Progress(
+          Format("  round %d: %+.1f calls a pass over the floor; %.2f x the floor per pass, %.2f x per second, "
+                 "%.2f x its passes a second",
+                 i + 1, Tenths(r.callsOver), r.perPass, r.perSecond, r.passRate));
     }
   }
   Progress("shown: the spinning pause");
@@ -232,18 +273,37 @@ Row MeasureShown(const Options& o) {
   const ShownRun* program = v.programRun < 0 ? nullptr : &mine[static_cast<size_t>(v.programRun)];
   const ShownRun* floorRun = v.floorRun < 0 ? nullptr : &floors[static_cast<size_t>(v.floorRun)];
   const bool spun = spin.problem.empty();
-  row.quillfinch = program ? Format("%s; overlay seen %.0f %% of the time; the first quartile of %zu runs",
-                                    Figure(*program).c_str(), program->visiblePercent, mine.size())
+  // The calls, the medians of each program's runs, before the CPU of its
+  // run at the first quartile.
+  auto counted = [&](const PassCalls& c, size_t runs) {
+    return v.byCount ? Format("%s, the median of %zu runs; CPU ", CallsText(c).c_str(), runs) : std::string();
+  };
+  row.quillfinch = program ? Format("%s%s; overlay seen %.0f %% of the time; the first quartile of %zu runs",
+                                    counted(v.program, mine.size()).c_str(), Figure(*program).c_str(),
+                                    program->visiblePercent, mine.size())
                            : Problem(mine);
   row.reference =
-      (floorRun ? Format("pass floor: %s, the first quartile of %zu runs (the driver saw %ld moves where it "
+      (floorRun ? Format("pass floor: %s%s, the first quartile of %zu runs (the driver saw %ld moves where it "
                          "counted %ld passes itself)",
-                         Figure(*floorRun).c_str(), floors.size(), floorRun->movesSeen, floorRun->ownPasses)
+                         counted(v.floor, floors.size()).c_str(), Figure(*floorRun).c_str(), floors.size(),
+                         floorRun->movesSeen, floorRun->ownPasses)
                 : "pass floor: " + Problem(floors)) +
-      "; " + (spun ? "spinning pause: " + Figure(spin) : "spinning pause: " + spin.problem);
+      "; " +
+      (spun ? "spinning pause: " + (v.byCount ? CallsText(spin.Calls()) + "; CPU " : std::string()) + Figure(spin)
+            : "spinning pause: " + spin.problem);
   row.verdict = v.verdict;
+  row.target = v.byCount
+                   ? Format("<= %.0f call a pass over the pass floor; >= %.2f x its passes a second", kPassCallLimit,
+                            kPassRateFloor)
+                   : Format("<= %.2f x the pass floor per pass (CPU; no count here); >= %.2f x its passes a second",
+                            kPerPassLimit, kPassRateFloor);
   if (v.verdict == kNotMeasured) return row;
-  row.margin = Format(
+  if (v.byCount) {
+    row.note = kCallsNote;
+    row.margin = Format("%+.1f calls a pass over the floor, the median of %zu rounds (IQR %+.1f to %+.1f); CPU ",
+                        Tenths(v.callsOver.median), v.counted, Tenths(v.callsOver.lower), Tenths(v.callsOver.upper));
+  }
+  row.margin += Format(
       "%.2f x the floor per pass, first quartile to first quartile; of the %zu rounds, the median "
       "%.2f x per pass (IQR %.2f to %.2f x) and %.2f x per second (IQR %.2f to %.2f x); passes a second %.2f x "
       "the floor's, the median of the rounds (IQR %.2f to %.2f x)",

@@ -23,7 +23,15 @@
 // The steps of the program's start, seen from outside, are timed on a few
 // more starts of their own (their polls would slow the timed ones): the
 // first window (the DLLs are loaded and the C runtime has started), the
-// overlay, its colour key, the guard's event, the icon.
+// overlay, its colour key, the guard's event, the icon. Those starts also
+// read the read and write system calls of the program's process by then.
+// The count is no verdict: it is steady only from one start to the next,
+// and each start in the same Wine session counts more than the one before.
+// Every Wine process's start makes a few calls for each top-level window
+// there is (a program that makes none of its own does too), and explorer
+// keeps a window for every icon ever added; Quillfinch's guard walks the
+// top-level windows once more. Over the forty pairs the count grows, and a
+// bound on it would say how long the session had run.
 #include <algorithm>
 
 #include "bench/bench_figures.h"
@@ -59,6 +67,7 @@ struct StartTimes {
   double window = -1;                           // the first window of the program (Quillfinch: its hidden owner)
   double overlay = -1, keyed = -1, guard = -1;  // Quillfinch only, when its steps are timed
   double icon = -1;                             // the shell holds the icon
+  double calls = -1;  // the read and write system calls of the program's process by then, when its steps are timed
 };
 
 // One start and close. With steps, every poll also looks for each step.
@@ -84,6 +93,10 @@ StartTimes TimeStart(const Subject& s, bool steps) {
       },
       kTimeoutMs);
   if (seen >= 0) t.icon = seen - start;
+  // Read once the icon is seen: finding the Linux process walks every
+  // process there is, which would stall the polls of the later steps.
+  // Quillfinch's timer may tick once or twice more by then.
+  if (steps && seen >= 0) t.calls = s.target->ReadCalls();
   s.target->Close(s.iconWindowClass);
   return t;
 }
@@ -100,7 +113,14 @@ std::string StepTimes(const char* name, const std::vector<StartTimes>& starts, b
   line += isQuillfinch ? Format(" | %.0f | %.0f | %.0f", median(&StartTimes::overlay), median(&StartTimes::keyed),
                                 median(&StartTimes::guard))
                        : std::string(" |  |  | ");
-  return line + Format(" | %.0f |\n", median(&StartTimes::icon));
+  line += Format(" | %.0f", median(&StartTimes::icon));
+  std::vector<double> calls;
+  for (const StartTimes& t : starts) {
+    if (t.calls >= 0) calls.push_back(t.calls);
+  }
+  if (calls.empty()) return line + " |  |\n";
+  return line + Format(" | %.0f (the first start %.0f, the last %.0f) |\n", SpreadOf(calls).median, calls.front(),
+                       calls.back());
 }
 
 std::string Milliseconds(const Spread& s) {
@@ -140,10 +160,13 @@ Row MeasureStartup(const Options& o, std::string* steps) {
   }
   *steps = Format(
                "Start-up steps seen from outside, ms after just before CreateProcess (medians of %d starts of "
-               "each, apart from the figure's):\n\n",
+               "each, apart from the figure's). Calls by then: the read and write system calls of the program's "
+               "process from its launch to just after its icon was seen; each start in the same Wine session "
+               "counts more than the one before, so the count is no verdict:\n\n",
                o.startupStepStarts) +
-           "| Program | Process created | First window | Overlay | Colour key | Guard | Icon held by the shell |\n"
-           "|---|---|---|---|---|---|---|\n" +
+           "| Program | Process created | First window | Overlay | Colour key | Guard | Icon held by the shell | "
+           "Calls by then |\n"
+           "|---|---|---|---|---|---|---|---|\n" +
            StepTimes("Quillfinch", mineSteps, true) + StepTimes("bare tray program", theirsSteps, false);
 
   const StartupVerdict v = JudgeStartup(pairs);

@@ -2,6 +2,7 @@
 // verdicts (verdicts.h) word their figures with it.
 #pragma once
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,16 @@ inline std::string Format(const char* format, ...) {
   std::vsnprintf(buf, sizeof(buf), format, args);
   va_end(args);
   return buf;
+}
+
+// A difference for "%+.1f": one that rounds to nothing reads +0.0, not -0.0.
+inline double Tenths(double difference) { return std::fabs(difference) < 0.05 ? 0.0 : difference; }
+
+// "25.0 calls a tick, 25.2 of the wineserver" (`per` "tick"); a count not
+// read (negative) is left out.
+inline std::string CountText(double process, double server, const char* per) {
+  if (process < 0) return "calls not read";
+  return Format("%.1f calls a %s", process, per) + (server < 0 ? "" : Format(", %.1f of the wineserver", server));
 }
 
 }  // namespace bench

@@ -50,47 +50,164 @@ inline std::string Judge(const std::vector<Bound>& bounds) {
   return missed.empty() ? "met" : "missed by " + missed;
 }
 
-// ---- Idle CPU (figure_idle.cpp)
+// ---- Read and write system calls (idle and shown)
+//
+// Under Wine nearly every platform call that costs anything is a request to
+// the wineserver (a write of the request and a read of the reply in the
+// caller's process, a read and a write in the wineserver's) or to the X
+// server, and the Linux kernel counts the read and write system calls of
+// every process (syscr + syscw of /proc/<pid>/io). The same work makes the
+// same count in every run, where its CPU time scatters with what else the
+// machine does; so the idle and shown verdicts rest on the program's own
+// count, and the CPU stands beside as what a user's meter shows. The
+// wineserver's count stands beside too, not judged: it also holds what the
+// wineserver does of its own accord (its saves of the registry, 400-odd
+// writes at a time, fall into some stretches and not into others), and the
+// program's requests to it are already in the program's own count.
 
+// The calls of a program's process, the wineserver and the driver: so far,
+// as read at one end of a stretch, or over the stretch (CallsBetween);
+// negative when not read. The driver's own are read so that its requests
+// can be taken off the wineserver's.
+struct Calls {
+  double process = -1;  // the program's process
+  double server = -1;   // the wineserver of the prefix
+  double driver = -1;   // the bench driver
+  // Each request of the driver is a read and a write of the wineserver's,
+  // as it is a write and a read of the driver's.
+  double ServerBeyondDriver() const { return server < 0 || driver < 0 ? -1 : server - driver; }
+};
+
+// What a stretch made: the difference of two readings of the calls so far,
+// each field negative where either reading is.
+inline Calls CallsBetween(const Calls& before, const Calls& after) {
+  auto between = [](double a, double b) { return a < 0 || b < 0 ? -1 : b - a; };
+  return {between(before.process, after.process), between(before.server, after.server),
+          between(before.driver, after.driver)};
+}
+
+// The calls over a stretch per tick of `tickMs`; negative when not read.
+inline double PerTick(double calls, double stretchMs, double tickMs) {
+  return calls < 0 || stretchMs <= 0 ? -1 : calls * tickMs / stretchMs;
+}
+
+// ---- Idle (figure_idle.cpp)
+
+constexpr double kIdleCallLimit = 0.5;  // calls a tick over the timer + pointer reads
+// Where no count can be read (Windows), the CPU decides.
 constexpr double kIdleLimit = 1.10;  // x the timer + pointer reads
 
-// What each of the three programs of a round used alone in its stretch, in
-// CPU ms.
+// One program's stretch, counted.
+struct IdleCount {
+  Calls calls;
+  double stretchMs = 0;
+};
+
+// What each of the three programs of a round used alone in its stretch: CPU
+// ms, and the calls of the same stretch.
 struct IdleRound {
   double timerMs = -1;    // the bare 50 ms timer
   double pointerMs = -1;  // the timer + the two pointer reads of a tick
   double programMs = -1;  // Quillfinch
+  IdleCount timer, pointer, program;
 };
+
+// Calls a tick: the program's process, the wineserver beyond the driver's
+// own requests, and the driver, asleep through the stretch but for its
+// readings at the ends.
+struct TickCalls {
+  double process = -1, server = -1, driver = -1;
+};
+
+inline TickCalls CallsPerTick(const IdleCount& c, double tickMs) {
+  return {PerTick(c.calls.process, c.stretchMs, tickMs), PerTick(c.calls.ServerBeyondDriver(), c.stretchMs, tickMs),
+          PerTick(c.calls.driver, c.stretchMs, tickMs)};
+}
 
 struct IdleVerdict {
-  Spread ratio;          // Quillfinch over the timer + pointer reads, of the rounds
+  Spread ratio;          // CPU: Quillfinch over the timer + pointer reads, of the rounds
   double timerOnly = 0;  // the median of Quillfinch over the timer only
   size_t rounds = 0;     // the rounds whose reference used measurable CPU
-  std::string verdict;   // on the median ratio
+  // Calls a tick in each program's stretches, the medians of the rounds
+  // counted.
+  TickCalls timer, pointer, program;
+  Spread over;           // Quillfinch's process less the pointer reference's, of the rounds
+  size_t counted = 0;    // the rounds in which all three were counted
+  bool byCount = false;  // the verdict rests on the count, not on the CPU
+  std::string verdict;   // on the median of `over`, or else of `ratio`
 };
 
-inline IdleVerdict JudgeIdle(const std::vector<IdleRound>& rounds) {
-  std::vector<double> ratios, timerRatios;
+inline IdleVerdict JudgeIdle(const std::vector<IdleRound>& rounds, double tickMs) {
+  std::vector<double> ratios, timerRatios, over;
+  std::vector<TickCalls> timer, pointer, program;
   for (const IdleRound& r : rounds) {
     if (r.pointerMs > 0) ratios.push_back(r.programMs / r.pointerMs);
     if (r.timerMs > 0) timerRatios.push_back(r.programMs / r.timerMs);
+    const TickCalls t = CallsPerTick(r.timer, tickMs), p = CallsPerTick(r.pointer, tickMs),
+                    m = CallsPerTick(r.program, tickMs);
+    if (t.process < 0 || p.process < 0 || m.process < 0) continue;
+    timer.push_back(t);
+    pointer.push_back(p);
+    program.push_back(m);
+    over.push_back(m.process - p.process);
   }
+  auto medians = [](const std::vector<TickCalls>& calls) {
+    std::vector<double> process, server, driver;
+    for (const TickCalls& c : calls) {
+      process.push_back(c.process);
+      if (c.server >= 0) server.push_back(c.server);
+      if (c.driver >= 0) driver.push_back(c.driver);
+    }
+    auto median = [](const std::vector<double>& v) { return v.empty() ? -1 : SpreadOf(v).median; };
+    return TickCalls{median(process), median(server), median(driver)};
+  };
   IdleVerdict v;
   v.rounds = ratios.size();
-  if (ratios.empty()) {
-    v.verdict = kNotMeasured;
-    return v;
+  v.counted = over.size();
+  v.byCount = !over.empty();
+  if (!ratios.empty()) {
+    v.ratio = SpreadOf(ratios);
+    v.timerOnly = timerRatios.empty() ? 0 : SpreadOf(timerRatios).median;
   }
-  v.ratio = SpreadOf(ratios);
-  v.timerOnly = timerRatios.empty() ? 0 : SpreadOf(timerRatios).median;
-  v.verdict = Judge({{v.ratio.median, Bound::kAtMost, kIdleLimit, "%.0f %%", 100}});
+  if (v.byCount) {
+    v.timer = medians(timer);
+    v.pointer = medians(pointer);
+    v.program = medians(program);
+    v.over = SpreadOf(over);
+    v.verdict = Judge({{v.over.median, Bound::kAtMost, kIdleCallLimit, "%.1f calls a tick"}});
+  } else if (!ratios.empty()) {
+    v.verdict = Judge({{v.ratio.median, Bound::kAtMost, kIdleLimit, "%.0f %%", 100}});
+  } else {
+    v.verdict = kNotMeasured;
+  }
   return v;
 }
 
-// ---- CPU while shown (figure_shown.cpp)
+// ---- Cost while shown (figure_shown.cpp)
 
-constexpr double kPerPassLimit = 1.10;   // x the floor's cost per pass
+constexpr double kPassCallLimit = 1;     // calls a pass over the floor's
 constexpr double kPassRateFloor = 0.90;  // x the floor's passes a second
+// Where no count can be read (Windows), the CPU decides.
+constexpr double kPerPassLimit = 1.10;  // x the floor's cost per pass
+
+// Calls a pass of a run: the program's process, and the wineserver beyond
+// the driver's own requests; negative when not read.
+struct PassCalls {
+  double process = -1, server = -1;
+};
+
+// What the shown stretch made less what the hidden one makes in as long,
+// over the passes of the shown stretch.
+inline PassCalls CallsPerPass(const Calls& shown, double shownMs, const Calls& hidden, double hiddenMs, long passes) {
+  PassCalls c;
+  if (passes <= 0 || shownMs <= 0 || hiddenMs <= 0) return c;
+  auto perPass = [&](double inShown, double inHidden) {
+    return inShown < 0 || inHidden < 0 ? -1 : (inShown - inHidden * shownMs / hiddenMs) / static_cast<double>(passes);
+  };
+  c.process = perPass(shown.process, hidden.process);
+  c.server = perPass(shown.ServerBeyondDriver(), hidden.ServerBeyondDriver());
+  return c;
+}
 
 // One program's run while shown, as far as the verdict takes it.
 struct ShownFigures {
@@ -98,6 +215,7 @@ struct ShownFigures {
   double perPassMs = -1;       // program + wineserver CPU per pass
   double share = -1;           // the same, in % of a core over the stretch
   double passesPerSecond = 0;  // the passes the driver counted from outside
+  PassCalls calls{};
 };
 
 // The two runs of a round, one after the other, which meet the same load.
@@ -109,13 +227,18 @@ struct ShownRound {
 struct ShownRatios {
   bool known = false;  // both runs measured, the floor's figures above 0
   double perPass = 0, perSecond = 0, passRate = 0;
+  bool counted = false;  // both runs measured and counted
+  double callsOver = 0;  // Quillfinch's calls a pass less the floor's
 };
 
 inline ShownRatios RatiosOf(const ShownRound& r) {
   const ShownFigures& m = r.program;
   const ShownFigures& f = r.floor;
   ShownRatios ratios;
-  if (!m.measured || !f.measured || f.perPassMs <= 0 || f.share <= 0 || f.passesPerSecond <= 0) return ratios;
+  if (!m.measured || !f.measured) return ratios;
+  ratios.counted = m.calls.process >= 0 && f.calls.process >= 0;
+  if (ratios.counted) ratios.callsOver = m.calls.process - f.calls.process;
+  if (f.perPassMs <= 0 || f.share <= 0 || f.passesPerSecond <= 0) return ratios;
   ratios.known = true;
   ratios.perPass = m.perPassMs / f.perPassMs;
   ratios.perSecond = m.share / f.share;
@@ -136,21 +259,38 @@ inline int QuartileRun(const std::vector<ShownFigures>& runs) {
   return measured[(measured.size() - 1) / 4];
 }
 
+// The medians of the calls a pass of the runs counted.
+inline PassCalls MedianCalls(const std::vector<ShownFigures>& runs) {
+  std::vector<double> process, server;
+  for (const ShownFigures& r : runs) {
+    if (!r.measured) continue;
+    if (r.calls.process >= 0) process.push_back(r.calls.process);
+    if (r.calls.server >= 0) server.push_back(r.calls.server);
+  }
+  auto median = [](const std::vector<double>& v) { return v.empty() ? -1 : SpreadOf(v).median; };
+  return {median(process), median(server)};
+}
+
 struct ShownVerdict {
   int programRun = -1, floorRun = -1;   // the quartile runs, by their round
-  double ratio = 0;                     // the program's quartile run per pass over the floor's
+  double ratio = 0;                     // CPU: the program's quartile run per pass over the floor's
   Spread perPass, perSecond, passRate;  // the ratios of the rounds
   size_t rounds = 0;                    // the rounds that gave ratios
-  std::string verdict;                  // on the ratio and on the median passes a second
+  PassCalls program, floor;             // calls a pass, the medians of each program's runs
+  Spread callsOver;                     // Quillfinch's calls a pass less the floor's, of the rounds
+  size_t counted = 0;                   // the rounds in which both runs were counted
+  bool byCount = false;                 // the verdict rests on the count, not on the CPU
+  std::string verdict;                  // on the median calls over and passes a second (or the CPU ratio)
 };
 
 inline ShownVerdict JudgeShown(const std::vector<ShownRound>& rounds) {
   std::vector<ShownFigures> programs, floors;
-  std::vector<double> perPass, perSecond, passRate;
+  std::vector<double> perPass, perSecond, passRate, callsOver;
   for (const ShownRound& r : rounds) {
     programs.push_back(r.program);
     floors.push_back(r.floor);
     const ShownRatios ratios = RatiosOf(r);
+    if (ratios.counted) callsOver.push_back(ratios.callsOver);
     if (!ratios.known) continue;
     perPass.push_back(ratios.perPass);
     perSecond.push_back(ratios.perSecond);
@@ -168,8 +308,17 @@ inline ShownVerdict JudgeShown(const std::vector<ShownRound>& rounds) {
   v.perPass = SpreadOf(perPass);
   v.perSecond = SpreadOf(perSecond);
   v.passRate = SpreadOf(passRate);
-  v.verdict = Judge({{v.ratio, Bound::kAtMost, kPerPassLimit, "%.2f x per pass"},
-                     {v.passRate.median, Bound::kAtLeast, kPassRateFloor, "%.2f x passes a second"}});
+  const Bound passes{v.passRate.median, Bound::kAtLeast, kPassRateFloor, "%.2f x passes a second"};
+  v.counted = callsOver.size();
+  v.byCount = !callsOver.empty();
+  if (!v.byCount) {
+    v.verdict = Judge({{v.ratio, Bound::kAtMost, kPerPassLimit, "%.2f x per pass"}, passes});
+    return v;
+  }
+  v.program = MedianCalls(programs);
+  v.floor = MedianCalls(floors);
+  v.callsOver = SpreadOf(callsOver);
+  v.verdict = Judge({{v.callsOver.median, Bound::kAtMost, kPassCallLimit, "%.1f calls a pass"}, passes});
   return v;
 }
 

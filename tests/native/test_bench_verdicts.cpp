@@ -38,38 +38,137 @@ TEST(BenchVerdicts, BoundsAreKeptAtTheirLimitAndMissedWordedByHowFar) {
   for (const auto& c : cases) EXPECT_EQ(bench::Judge(c.bounds), c.verdict) << c.what;
 }
 
-TEST(BenchVerdicts, IdleIsQuillfinchOverTheTimerAndPointerReadsTheMedianOfTheRounds) {
+// A round of CPU times alone, as on Windows, where no count is read.
+bench::IdleRound Cpu(double timerMs, double pointerMs, double programMs) {
+  bench::IdleRound r;
+  r.timerMs = timerMs;
+  r.pointerMs = pointerMs;
+  r.programMs = programMs;
+  return r;
+}
+
+// Where no count was read, the CPU ratio decides.
+TEST(BenchVerdicts, IdleCpuIsQuillfinchOverTheTimerAndPointerReadsTheMedianOfTheRounds) {
   const struct {
     const char* what;
     std::vector<bench::IdleRound> rounds;  // timer, timer + pointer reads, Quillfinch
     std::string verdict;
     double median;
   } cases[] = {
-      {"as cheap as the reference", {{50, 100, 100}}, "met", 1.00},
-      {"at the limit", {{50, 100, 110}}, "met", 1.10},
-      {"one percent over", {{50, 100, 111}}, "missed by 1 %", 1.11},
-      {"cheaper than the reference", {{50, 100, 80}}, "met", 0.80},
-      {"dearer than the reference", {{50, 100, 130}}, "missed by 20 %", 1.30},
-      {"two rounds: the mean of both", {{50, 100, 100}, {50, 100, 130}}, "missed by 5 %", 1.15},
-      {"three rounds: the middle one", {{50, 100, 200}, {50, 100, 90}, {50, 100, 105}}, "met", 1.05},
+      {"as cheap as the reference", {Cpu(50, 100, 100)}, "met", 1.00},
+      {"at the limit", {Cpu(50, 100, 110)}, "met", 1.10},
+      {"one percent over", {Cpu(50, 100, 111)}, "missed by 1 %", 1.11},
+      {"cheaper than the reference", {Cpu(50, 100, 80)}, "met", 0.80},
+      {"dearer than the reference", {Cpu(50, 100, 130)}, "missed by 20 %", 1.30},
+      {"two rounds: the mean of both", {Cpu(50, 100, 100), Cpu(50, 100, 130)}, "missed by 5 %", 1.15},
+      {"three rounds: the middle one", {Cpu(50, 100, 200), Cpu(50, 100, 90), Cpu(50, 100, 105)}, "met", 1.05},
       {"four rounds: the mean of the middle two",
-       {{50, 100, 90}, {50, 100, 140}, {50, 100, 100}, {50, 100, 120}},
+       {Cpu(50, 100, 90), Cpu(50, 100, 140), Cpu(50, 100, 100), Cpu(50, 100, 120)},
        "met",
        1.10},
-      {"a round whose reference used nothing is left out", {{50, 0, 100}, {50, 100, 105}}, "met", 1.05},
-      {"no round with a reference that used CPU", {{0, 0, 100}}, bench::kNotMeasured, 0},
+      {"a round whose reference used nothing is left out", {Cpu(50, 0, 100), Cpu(50, 100, 105)}, "met", 1.05},
+      {"no round with a reference that used CPU", {Cpu(0, 0, 100)}, bench::kNotMeasured, 0},
       {"no round", {}, bench::kNotMeasured, 0},
   };
   for (const auto& c : cases) {
-    const bench::IdleVerdict v = bench::JudgeIdle(c.rounds);
+    const bench::IdleVerdict v = bench::JudgeIdle(c.rounds, 50);
     EXPECT_EQ(v.verdict, c.verdict) << c.what;
     EXPECT_DOUBLE_EQ(v.ratio.median, c.median) << c.what;
+    EXPECT_FALSE(v.byCount) << c.what;
   }
-  const bench::IdleVerdict four = bench::JudgeIdle({{50, 100, 90}, {80, 100, 140}, {50, 100, 100}, {50, 100, 120}});
+  const bench::IdleVerdict four =
+      bench::JudgeIdle({Cpu(50, 100, 90), Cpu(80, 100, 140), Cpu(50, 100, 100), Cpu(50, 100, 120)}, 50);
   EXPECT_EQ(four.rounds, 4u);
   EXPECT_DOUBLE_EQ(four.ratio.lower, 0.975);
   EXPECT_DOUBLE_EQ(four.ratio.upper, 1.25);
   EXPECT_DOUBLE_EQ(four.timerOnly, 1.9) << "the median of 1.8, 1.75, 2, 2.4 over the timer alone";
+}
+
+// A stretch of 20 s, 400 ticks of 50 ms, with its process's calls, the
+// wineserver's and the driver's.
+bench::IdleCount Counted(double process, double server = -1, double driver = -1, double stretchMs = 20000) {
+  return {{process, server, driver}, stretchMs};
+}
+
+// A round whose stretches were counted: the timer, the pointer reference
+// and Quillfinch, each at 100 ms of CPU.
+bench::IdleRound CountedRound(double timer, double pointer, double program) {
+  return {100, 100, 100, Counted(timer), Counted(pointer), Counted(program)};
+}
+
+TEST(BenchVerdicts, IdleIsQuillfinchsCallsATickOverThePointerReferencesWithinHalfACall) {
+  const struct {
+    const char* what;
+    std::vector<bench::IdleRound> rounds;
+    std::string verdict;
+    double over;
+  } cases[] = {
+      {"at the reference", {CountedRound(2800, 10000, 10000)}, "met", 0},
+      {"a tick more in its stretch", {CountedRound(2800, 10000, 10025)}, "met", 0.0625},
+      {"half a call a tick more: at the limit", {CountedRound(2800, 10000, 10200)}, "met", 0.5},
+      {"a step past the limit", {CountedRound(2800, 10000, 10240)}, "missed by 0.1 calls a tick", 0.6},
+      {"one call a tick more", {CountedRound(2800, 10000, 10400)}, "missed by 0.5 calls a tick", 1},
+      {"a third pointer read a tick", {CountedRound(2800, 10000, 13600)}, "missed by 8.5 calls a tick", 9},
+      {"fewer calls than the reference", {CountedRound(2800, 10000, 9000)}, "met", -2.5},
+      {"the CPU does not decide", {{50, 100, 300, Counted(2800), Counted(10000), Counted(10000)}}, "met", 0},
+      {"each per tick of its own stretch",
+       {{100, 100, 100, Counted(1400, -1, -1, 10000), Counted(10000), Counted(5000, -1, -1, 10000)}},
+       "met",
+       0},
+      {"three rounds: the middle one",
+       {CountedRound(2800, 10000, 10000), CountedRound(2800, 10000, 10400), CountedRound(2800, 10000, 10100)},
+       "met",
+       0.25},
+      {"two rounds: the mean of both",
+       {CountedRound(2800, 10000, 10080), CountedRound(2800, 10000, 10400)},
+       "missed by 0.1 calls a tick",
+       0.6},
+      {"a round not counted is left out", {CountedRound(2800, 10000, -1), CountedRound(2800, 10000, 10000)}, "met", 0},
+      {"a round without the reference's count is left out",
+       {CountedRound(2800, -1, 10000), CountedRound(2800, 10000, 10400)},
+       "missed by 0.5 calls a tick",
+       1},
+  };
+  for (const auto& c : cases) {
+    const bench::IdleVerdict v = bench::JudgeIdle(c.rounds, 50);
+    EXPECT_EQ(v.verdict, c.verdict) << c.what;
+    EXPECT_NEAR(v.over.median, c.over, 1e-9) << c.what;
+    EXPECT_TRUE(v.byCount) << c.what;
+  }
+  // With no round counted the CPU decides: Quillfinch at 1.30 x misses.
+  const bench::IdleVerdict cpu = bench::JudgeIdle({{50, 100, 130, Counted(-1), Counted(-1), Counted(-1)}}, 50);
+  EXPECT_FALSE(cpu.byCount);
+  EXPECT_EQ(cpu.verdict, "missed by 20 %");
+}
+
+TEST(BenchVerdicts, IdleGivesEachProgramsCallsATickAndTheWineserversBeyondTheDriversOwn) {
+  const bench::IdleVerdict v = bench::JudgeIdle(
+      {
+          // Two rounds of 20 s; the third program's stretch in the second
+          // round was 10 s. The wineserver's calls less the driver's.
+          {50, 100, 100, Counted(2800, 3400, 100), Counted(10000, 10200, 120), Counted(10000, 10500, 100)},
+          {60, 100, 110, Counted(2800, 3800, 200), Counted(10400, 10200, 80), Counted(5000, 5100, 50, 10000)},
+      },
+      50);
+  EXPECT_EQ(v.counted, 2u);
+  EXPECT_DOUBLE_EQ(v.timer.process, 7);
+  EXPECT_DOUBLE_EQ(v.pointer.process, 25.5) << "the mean of 25 and 26";
+  EXPECT_DOUBLE_EQ(v.program.process, 25);
+  EXPECT_NEAR(v.timer.server, 8.625, 1e-9) << "the mean of 8.25 and 9";
+  EXPECT_NEAR(v.pointer.server, 25.25, 1e-9) << "the mean of 25.2 and 25.3";
+  EXPECT_NEAR(v.program.server, 25.625, 1e-9) << "the mean of 26 and 25.25, the second of 10 s";
+  EXPECT_DOUBLE_EQ(v.timer.driver, 0.375) << "the mean of 0.25 and 0.5";
+  EXPECT_DOUBLE_EQ(v.program.driver, 0.25);
+  EXPECT_DOUBLE_EQ(v.over.median, -0.5) << "the mean of 0 and -1";
+  EXPECT_DOUBLE_EQ(v.over.lower, -0.75);
+  EXPECT_DOUBLE_EQ(v.over.upper, -0.25);
+  EXPECT_DOUBLE_EQ(v.ratio.median, 1.05) << "the CPU stands beside";
+  EXPECT_EQ(v.verdict, "met");
+  // Without the driver's count the wineserver's is not given.
+  const bench::IdleVerdict noDriver =
+      bench::JudgeIdle({{100, 100, 100, Counted(2800, 3300), Counted(10000, 10100), Counted(10000, 10100)}}, 50);
+  EXPECT_DOUBLE_EQ(noDriver.program.server, -1);
+  EXPECT_DOUBLE_EQ(noDriver.program.process, 25);
 }
 
 bench::ShownFigures Measured(double perPassMs, double passesPerSecond, double share = 20) {
@@ -139,6 +238,91 @@ TEST(BenchVerdicts, ShownTakesEachProgramsRunAtTheFirstQuartileOfTheCostPerPass)
   EXPECT_EQ(fewer.rounds, 7u);
   EXPECT_EQ(bench::QuartileRun({Measured(4, 70)}), 0);
   EXPECT_EQ(bench::QuartileRun({kNotRun}), -1);
+}
+
+// A run with its calls a pass counted, at the floor's CPU and passes
+// unless given.
+bench::ShownFigures CountedRun(double callsPerPass, double perPassMs = 3.6, double passesPerSecond = 70) {
+  bench::ShownFigures f = Measured(perPassMs, passesPerSecond);
+  f.calls = {callsPerPass, 360};
+  return f;
+}
+
+TEST(BenchVerdicts, ShownIsTheCallsAPassWithinOneOfTheFloorsAndThePassesASecond) {
+  const struct {
+    const char* what;
+    std::vector<bench::ShownRound> rounds;  // Quillfinch's run, the floor's
+    std::string verdict;
+    double over;
+  } cases[] = {
+      {"the floor's calls", {{CountedRun(130), CountedRun(130)}}, "met", 0},
+      {"one call a pass more: at the limit", {{CountedRun(131), CountedRun(130)}}, "met", 1},
+      {"a step past the limit", {{CountedRun(131.1), CountedRun(130)}}, "missed by 0.1 calls a pass", 1.1},
+      {"a request more a pass, two calls", {{CountedRun(132), CountedRun(130)}}, "missed by 1.0 calls a pass", 2},
+      {"fewer calls than the floor", {{CountedRun(120), CountedRun(130)}}, "met", -10},
+      {"the CPU does not decide", {{CountedRun(130, 5.0), CountedRun(130, 3.6)}}, "met", 0},
+      {"the passes a second still do",
+       {{CountedRun(130, 3.6, 56), CountedRun(130)}},
+       "missed by 0.10 x passes a second",
+       0},
+      {"both missed",
+       {{CountedRun(133, 3.6, 56), CountedRun(130)}},
+       "missed by 2.0 calls a pass and 0.10 x passes a second",
+       3},
+      {"three rounds: the middle one",
+       {{CountedRun(130), CountedRun(130)}, {CountedRun(133), CountedRun(130)}, {CountedRun(130.5), CountedRun(130)}},
+       "met",
+       0.5},
+      {"two rounds: the mean of both",
+       {{CountedRun(130.4), CountedRun(130)}, {CountedRun(132), CountedRun(130)}},
+       "missed by 0.2 calls a pass",
+       1.2},
+      {"a round whose floor was not counted is left out",
+       {{CountedRun(140), Measured(3.6, 70)}, {CountedRun(130), CountedRun(130)}},
+       "met",
+       0},
+      {"a round whose program was not measured is left out",
+       {{bench::ShownFigures{false, -1, -1, 0, {140, 360}}, CountedRun(130)}, {CountedRun(130), CountedRun(130)}},
+       "met",
+       0},
+  };
+  for (const auto& c : cases) {
+    const bench::ShownVerdict v = bench::JudgeShown(c.rounds);
+    EXPECT_EQ(v.verdict, c.verdict) << c.what;
+    EXPECT_NEAR(v.callsOver.median, c.over, 1e-9) << c.what;
+    EXPECT_TRUE(v.byCount) << c.what;
+  }
+  // Where no round was counted the CPU per pass decides.
+  EXPECT_EQ(bench::JudgeShown({{Measured(1.3, 70), Measured(1.0, 70)}}).verdict, "missed by 0.20 x per pass");
+  EXPECT_FALSE(bench::JudgeShown({{Measured(1.3, 70), Measured(1.0, 70)}}).byCount);
+}
+
+TEST(BenchVerdicts, ShownCallsAPassAreTheShownStretchsLessTheHiddenOnesOverItsPasses) {
+  // 6 s shown, 5 s hidden: the hidden stretch's calls count 1.2 times.
+  const bench::Calls shown{56000, 200000, 45000}, hidden{1000, 40000, 28000};
+  const bench::PassCalls c = bench::CallsPerPass(shown, 6000, hidden, 5000, 400);
+  EXPECT_DOUBLE_EQ(c.process, 137) << "(56000 - 1200) / 400";
+  EXPECT_DOUBLE_EQ(c.server, 351.5) << "((200000 - 45000) - (40000 - 28000) * 1.2) / 400";
+  const bench::PassCalls noDriver = bench::CallsPerPass({56000, 200000, -1}, 6000, hidden, 6000, 400);
+  EXPECT_DOUBLE_EQ(noDriver.process, 137.5);
+  EXPECT_DOUBLE_EQ(noDriver.server, -1) << "without the driver's, the wineserver's is not given";
+  EXPECT_DOUBLE_EQ(bench::CallsPerPass({-1, 200000, 45000}, 6000, hidden, 6000, 400).process, -1);
+  EXPECT_DOUBLE_EQ(bench::CallsPerPass(shown, 6000, hidden, 6000, 0).process, -1) << "no pass seen";
+  // A stretch is the difference of two readings.
+  const bench::Calls between = bench::CallsBetween({100, 2000, -1}, {350, 1500, 30});
+  EXPECT_DOUBLE_EQ(between.process, 250);
+  EXPECT_DOUBLE_EQ(between.server, -500);
+  EXPECT_DOUBLE_EQ(between.driver, -1);
+  // The medians of each program's runs.
+  std::vector<bench::ShownRound> rounds;
+  for (double calls : {129.5, 130.5, 131.0}) rounds.push_back({CountedRun(calls), CountedRun(calls - 0.5)});
+  rounds.push_back({bench::ShownFigures{false, -1, -1, 0, {300, 360}}, CountedRun(200)});  // a program not measured
+  const bench::ShownVerdict v = bench::JudgeShown(rounds);
+  EXPECT_DOUBLE_EQ(v.program.process, 130.5);
+  EXPECT_DOUBLE_EQ(v.floor.process, 130.25) << "of 129, 130, 130.5 and 200";
+  EXPECT_DOUBLE_EQ(v.program.server, 360);
+  EXPECT_EQ(v.counted, 3u);
+  EXPECT_DOUBLE_EQ(v.callsOver.median, 0.5);
 }
 
 bench::ReactionTrial Trial(double showLateMs, double hideLateMs, bool hidden = true) {
