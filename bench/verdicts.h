@@ -86,6 +86,9 @@ inline Calls CallsBetween(const Calls& before, const Calls& after) {
           between(before.driver, after.driver)};
 }
 
+// The median of the counts read; negative when none was.
+inline double MedianCount(const std::vector<double>& counts) { return counts.empty() ? -1 : SpreadOf(counts).median; }
+
 // The calls over a stretch per tick of `tickMs`; negative when not read.
 inline double PerTick(double calls, double stretchMs, double tickMs) {
   return calls < 0 || stretchMs <= 0 ? -1 : calls * tickMs / stretchMs;
@@ -158,8 +161,7 @@ inline IdleVerdict JudgeIdle(const std::vector<IdleRound>& rounds, double tickMs
       if (c.server >= 0) server.push_back(c.server);
       if (c.driver >= 0) driver.push_back(c.driver);
     }
-    auto median = [](const std::vector<double>& v) { return v.empty() ? -1 : SpreadOf(v).median; };
-    return TickCalls{median(process), median(server), median(driver)};
+    return TickCalls{MedianCount(process), MedianCount(server), MedianCount(driver)};
   };
   IdleVerdict v;
   v.rounds = ratios.size();
@@ -267,8 +269,7 @@ inline PassCalls MedianCalls(const std::vector<ShownFigures>& runs) {
     if (r.calls.process >= 0) process.push_back(r.calls.process);
     if (r.calls.server >= 0) server.push_back(r.calls.server);
   }
-  auto median = [](const std::vector<double>& v) { return v.empty() ? -1 : SpreadOf(v).median; };
-  return {median(process), median(server)};
+  return {MedianCount(process), MedianCount(server)};
 }
 
 struct ShownVerdict {
