@@ -11,23 +11,27 @@
 // (magnifier_rules.h). What Quillfinch costs beyond this is its own to
 // mend; this much its passes ask for.
 //
-// Like the overlay it shows the enlarged arrow and redraws it whenever the
-// shake level changes, the level coming from the program's own shake step
-// (shake_detector.h) on the program's 50 ms tick with the program's
-// settings for the bench. A window with something to show costs more to
-// move (under Wine the X server redraws it and the desktop it uncovers)
-// than one that is all key colour, and a redraw costs more than a move; on
-// a loaded machine the driver's shake stalls now and then, a tick sees the
-// pointer still and the level wavers. Quillfinch redraws for each such
-// change, and so does the floor, so that the same weather costs both alike.
+// Like the overlay it shows the enlarged arrow, made as the overlay makes
+// its image (each pixel the key or the arrow's own colour), and redraws it
+// whenever the shake level changes, the level coming from the program's own
+// shake step (shake_detector.h) on the program's 50 ms tick with the
+// program's settings for the bench. A window with something to show costs
+// more to move (under Wine the X server redraws it and the desktop it
+// uncovers) than one that is all key colour, and a redraw costs more than a
+// move; on a loaded machine the driver's shake stalls now and then, a tick
+// sees the pointer still and the level wavers. Quillfinch redraws for each
+// such change, and so does the floor, so that the same weather costs both
+// alike.
 //
 // The passes run between the driver's kBeginPasses and kEndPasses.
 #include <atomic>
+#include <cstdint>
 
 #include "bench/ref_window.h"
 #include "magnifier/magnifier.h"
 #include "magnifier/magnifier_rules.h"
 #include "magnifier/shake_detector.h"
+#include "platform/memory_bitmap.h"
 #include "platform/window_class.h"
 
 namespace {
@@ -75,13 +79,33 @@ void OnTick() {
   g_level.store(g_shake.ShakeLevel);
 }
 
-// The arrow at 16 pixels a level, on a cleared canvas, cut by its edges.
+// A bitmap of the canvas's size filled with one colour; false when none
+// could be made.
+bool MakeSquare(platform::MemoryBitmap& square, COLORREF colour) {
+  if (!square.Make(kSide, kSide)) return false;
+  square.Fill(colour);
+  return true;
+}
+
+// The arrow at 16 pixels a level, cut by the canvas's edges, made as the
+// overlay makes its image (drawn over black and over white, each pixel the
+// key or the arrow's own colour) and put on the canvas.
 void DrawEnlargedArrow(int32_t level) {
-  HDC dc = GetDC(g_canvas);
-  RECT all{0, 0, kSide, kSide};
-  FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetClassLongPtrA(g_canvas, GCLP_HBRBACKGROUND)));
+  platform::MemoryBitmap overBlack;
+  platform::MemoryBitmap overWhite;
+  platform::MemoryBitmap image;
+  if (!MakeSquare(overBlack, RGB(0, 0, 0)) || !MakeSquare(overWhite, RGB(255, 255, 255)) ||
+      !MakeSquare(image, kKeyColour)) {
+    return;
+  }
   const int side = ImageSide(level);
-  DrawIconEx(dc, 0, 0, LoadCursorA(nullptr, IDC_ARROW), side, side, 0, nullptr, DI_NORMAL);
+  DrawIconEx(overBlack.dc(), 0, 0, LoadCursorA(nullptr, IDC_ARROW), side, side, 0, nullptr, DI_NORMAL);
+  DrawIconEx(overWhite.dc(), 0, 0, LoadCursorA(nullptr, IDC_ARROW), side, side, 0, nullptr, DI_NORMAL);
+  GdiFlush();
+  CanvasPixels(overBlack.bits(), overWhite.bits(), image.bits(), image.count(),
+               Rgb{GetRValue(kKeyColour), GetGValue(kKeyColour), GetBValue(kKeyColour)});
+  HDC dc = GetDC(g_canvas);
+  BitBlt(dc, 0, 0, kSide, kSide, image.dc(), 0, 0, SRCCOPY);
   ReleaseDC(g_canvas, dc);
 }
 

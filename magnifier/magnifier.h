@@ -12,9 +12,10 @@ constexpr LONG kOverlayExStyle = WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACT
 // exactly kOverlayExStyle, the given colour transparent, constant alpha 255.
 void ApplyColourKey(HWND window, COLORREF colour);
 
-// Procedure of the canvas 画板1. A repaint fills the invalid area with the
-// class background (the key colour, so transparent) and draws nothing else:
-// there is no back buffer.
+// Procedure of the canvas 画板1. The canvas keeps the enlarged image, made
+// with the canvas all of the key colour (transparent) and drawn by the
+// worker, and a repaint paints the invalid area from it, so no repaint
+// wipes the image.
 LRESULT CALLBACK CanvasWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Body of the magnifier worker thread: shows OverlayWindow, keeps the

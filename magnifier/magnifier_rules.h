@@ -1,5 +1,7 @@
-// The magnifier worker's arithmetic: image size, window place, the pause.
-// Pure, so the edges (clamping, the tick count's wrap) can be tried natively.
+// The magnifier worker's arithmetic: image size, window place, the pause,
+// the colour of each pixel of the enlarged image. Pure, so the edges
+// (clamping, the tick count's wrap, a coverage at the threshold) can be tried
+// natively.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +32,38 @@ int32_t OverlayEdge(int32_t pointer);
 bool PauseOver(uint32_t start, uint32_t now);
 // How long that pause still has to wait at `now`; 0 once it is over.
 uint32_t PauseLeftMs(uint32_t start, uint32_t now);
+
+// One pixel's colour.
+struct Rgb {
+  uint8_t red;
+  uint8_t green;
+  uint8_t blue;
+};
+inline bool operator==(Rgb a, Rgb b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+inline bool operator!=(Rgb a, Rgb b) { return !(a == b); }
+
+// A pixel of the cursor covering at least this much of 255 is drawn; one
+// covering less lets the screen through.
+constexpr int32_t kDrawnCoverage = 128;
+
+// What the canvas holds at one pixel of the enlarged cursor, from what the
+// cursor makes of that pixel drawn over black and drawn over white. The
+// overlay is colour-keyed: only the key itself is transparent, and a cursor
+// pixel blended with it would show as a tint of the key that no cursor has.
+// So each pixel is either the key or a colour of the cursor at full
+// strength:
+//   - a pixel darker over white than over black in some colour inverts what
+//     lies beneath (a monochrome I-beam's): the key inverted by the cursor's
+//     colour over black, as drawing it over the key gives;
+//   - otherwise its coverage is 255 less what white adds over black (the
+//     most that any colour lets through): below kDrawnCoverage the key,
+//     from it on the colour over black un-premultiplied (divided by the
+//     coverage), the cursor's own colour;
+//   - a drawn pixel of exactly the key's colour would vanish, so it takes
+//     the colour next to the key, its blue one step off (docs/kept-on-purpose.md).
+Rgb CanvasPixel(Rgb overBlack, Rgb overWhite, Rgb key);
+
+// CanvasPixel for `count` pixels given as the words of 32-bit bitmaps
+// (0x00RRGGBB): the cursor drawn over black, over white, and what the
+// canvas holds.
+void CanvasPixels(const uint32_t* overBlack, const uint32_t* overWhite, uint32_t* canvas, int32_t count, Rgb key);

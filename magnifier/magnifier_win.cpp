@@ -1,11 +1,15 @@
-// The magnifier overlay: the worker thread, the colour key of OverlayWindow
-// and the canvas procedure. The worker operates OverlayWindow and 画板1
-// directly from its own thread; the UI thread owns both.
+// The magnifier overlay: the worker thread, the colour key of OverlayWindow,
+// the canvas procedure and the image the canvas keeps. The worker operates
+// OverlayWindow and 画板1 directly from its own thread; the UI thread owns
+// both.
 #include "magnifier/magnifier.h"
+
+#include <cstdint>
 
 #include "app/lifecycle.h"
 #include "magnifier/magnifier_rules.h"
 #include "magnifier/shake_state.h"
+#include "platform/memory_bitmap.h"
 #include "platform/unique_handle.h"
 #include "platform/win_api.h"
 
@@ -17,12 +21,37 @@ constexpr DWORD kCursorInfoSize = 20;
 
 HBRUSH CanvasBrush(HWND canvas) { return reinterpret_cast<HBRUSH>(GetClassLongPtrA(canvas, GCLP_HBRBACKGROUND)); }
 
-// The whole canvas back to the key colour.
-void ClearCanvas(HDC dc, HWND canvas) {
-  RECT client{};
-  GetClientRect(canvas, &client);
-  platform::SelectScope brush(dc, CanvasBrush(canvas));
-  PatBlt(dc, 0, 0, client.right - client.left, client.bottom - client.top, PATCOPY);
+constexpr int kCanvasSide = kOverlaySize;
+
+// A bitmap of the canvas's size; false when none could be made.
+bool MakeCanvasSquare(platform::MemoryBitmap& square) { return square.Make(kCanvasSide, kCanvasSide); }
+
+// The image the canvas shows, kept so that any repaint (a show, the part of
+// the window a move brings onto the screen, the system's) puts it back. The
+// worker writes it and puts it on the canvas; the canvas's WM_PAINT, on the
+// UI thread, paints from it. Both hold the lock for as long as they touch
+// it, and neither sends a message meanwhile (a move of the window waits for
+// the UI thread, which may be waiting here). Made with the canvas, gone with
+// it: the program has one canvas.
+SRWLOCK g_keptLock = SRWLOCK_INIT;
+platform::MemoryBitmap g_kept;
+
+// The kept image onto the canvas, under the lock. No DC for a canvas that is
+// not there: GetDC of no window is the screen's.
+void PutKeptImageOnCanvas() {
+  if (!画板1) return;
+  platform::WindowDC dc(画板1);
+  if (!dc) return;
+  BitBlt(dc.get(), 0, 0, kCanvasSide, kCanvasSide, g_kept.dc(), 0, 0, SRCCOPY);
+}
+
+// The kept image and the canvas back to the key colour: a run that starts
+// while the cursor is hidden draws nothing, and so shows nothing.
+void ClearKeptImage() {
+  const platform::ExclusiveLock lock(g_keptLock);
+  if (!g_kept) return;
+  g_kept.Fill(kOverlayKeyColour);
+  PutKeptImageOnCanvas();
 }
 
 // The cursor to draw for `cursor`: itself when its image can be read. Under
@@ -45,13 +74,28 @@ HCURSOR DrawableCursor(HCURSOR cursor) {
 }
 
 // The cursor's first frame, scaled to a square at the canvas's top-left;
-// the canvas cuts what lies beyond it.
+// the canvas cuts what lies beyond it. Drawn once over black and once over
+// white, which tells each pixel's coverage and colour apart (CanvasPixel):
+// drawn over the key, the cursor's soft edge and shadow would blend into
+// tints of it, and show. A square that cannot be made leaves the image as
+// it was.
 void DrawEnlargedCursor(HCURSOR cursor, int32_t drawnLevel) {
-  platform::WindowDC dc(画板1);
-  if (!dc) return;
-  ClearCanvas(dc.get(), 画板1);
+  platform::MemoryBitmap overBlack;
+  platform::MemoryBitmap overWhite;
+  if (!MakeCanvasSquare(overBlack) || !MakeCanvasSquare(overWhite)) return;
+  overBlack.Fill(RGB(0, 0, 0));
+  overWhite.Fill(RGB(255, 255, 255));
+  const HCURSOR drawable = DrawableCursor(cursor);
   const int side = ImageSide(drawnLevel);
-  DrawIconEx(dc.get(), 0, 0, DrawableCursor(cursor), side, side, 0, nullptr, DI_NORMAL);
+  DrawIconEx(overBlack.dc(), 0, 0, drawable, side, side, 0, nullptr, DI_NORMAL);
+  DrawIconEx(overWhite.dc(), 0, 0, drawable, side, side, 0, nullptr, DI_NORMAL);
+  GdiFlush();
+
+  const platform::ExclusiveLock lock(g_keptLock);
+  if (!g_kept) return;
+  CanvasPixels(overBlack.bits(), overWhite.bits(), g_kept.bits(), g_kept.count(),
+               Rgb{GetRValue(kOverlayKeyColour), GetGValue(kOverlayKeyColour), GetBValue(kOverlayKeyColour)});
+  PutKeptImageOnCanvas();
 }
 
 // Moves one edge of the window to the pointer + 1, keeping its size; the
@@ -116,18 +160,49 @@ void ApplyColourKey(HWND window, COLORREF colour) {
   SetLayeredWindowAttributes(window, colour, 255, LWA_COLORKEY);
 }
 
+namespace {
+
+void OnCanvasCreated() {
+  const platform::ExclusiveLock lock(g_keptLock);
+  if (MakeCanvasSquare(g_kept)) g_kept.Fill(kOverlayKeyColour);
+}
+
+void OnCanvasPaint(HWND window) {
+  platform::PaintScope paint(window);
+  const RECT& area = paint.area();
+  const platform::ExclusiveLock lock(g_keptLock);
+  if (g_kept) {
+    BitBlt(paint.dc(), area.left, area.top, area.right - area.left, area.bottom - area.top, g_kept.dc(), area.left,
+           area.top, SRCCOPY);
+  } else {
+    FillRect(paint.dc(), &area, CanvasBrush(window));  // no image could be kept: transparent
+  }
+}
+
+void OnCanvasDestroyed() {
+  const platform::ExclusiveLock lock(g_keptLock);
+  g_kept.Drop();
+}
+
+}  // namespace
+
 LRESULT CALLBACK CanvasWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_ERASEBKGND:
-      return 1;  // WM_PAINT fills the whole invalid area itself
-    case WM_PAINT: {
-      platform::PaintScope paint(window);
-      FillRect(paint.dc(), &paint.area(), CanvasBrush(window));
+    case WM_CREATE:
+      OnCanvasCreated();
       return 0;
-    }
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT paints the whole invalid area itself
+    case WM_PAINT:
+      OnCanvasPaint(window);
+      return 0;
+    case WM_NCDESTROY:
+      OnCanvasDestroyed();
+      break;
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      break;
   }
+  return DefWindowProcA(window, message, wParam, lParam);
 }
 
 DWORD WINAPI MagnifierLoop(LPVOID) {
@@ -158,6 +233,7 @@ DWORD WINAPI MagnifierLoop(LPVOID) {
     PauseBetweenPasses();
   }
 
+  ClearKeptImage();
   ShowWindow(OverlayWindow, SW_HIDE);
   // Last: a tick that finds it 0 may start the next worker at once.
   MagnifierRunning.store(0);

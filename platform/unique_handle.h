@@ -70,6 +70,11 @@ struct GdiObjectTraits {
   static Type Invalid() noexcept { return nullptr; }
   static void Close(Type h) noexcept { ::DeleteObject(h); }
 };
+struct MemoryDcTraits {  // CreateCompatibleDC; a DC of a window goes back with ReleaseDC (WindowDC)
+  using Type = HDC;
+  static Type Invalid() noexcept { return nullptr; }
+  static void Close(Type h) noexcept { ::DeleteDC(h); }
+};
 struct RegKeyTraits {
   using Type = HKEY;
   static Type Invalid() noexcept { return nullptr; }
@@ -82,6 +87,7 @@ using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
 using UniqueMenu = UniqueHandle<MenuTraits>;
 using UniqueGdiObject = UniqueHandle<GdiObjectTraits>;
+using UniqueMemoryDC = UniqueHandle<MemoryDcTraits>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 
 // GetDC / ReleaseDC for one window.
@@ -132,6 +138,18 @@ class SelectScope {
  private:
   HDC m_dc;
   HGDIOBJ m_previous;
+};
+
+// AcquireSRWLockExclusive / ReleaseSRWLockExclusive.
+class ExclusiveLock {
+ public:
+  explicit ExclusiveLock(SRWLOCK& lock) noexcept : m_lock(lock) { ::AcquireSRWLockExclusive(&m_lock); }
+  ~ExclusiveLock() { ::ReleaseSRWLockExclusive(&m_lock); }
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+ private:
+  SRWLOCK& m_lock;
 };
 
 }  // namespace platform

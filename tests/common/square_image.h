@@ -8,37 +8,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "magnifier/magnifier_rules.h"
+#include "platform/memory_bitmap.h"
+
 namespace test_support {
 
 class SquareImage {
  public:
   static constexpr int kSide = 256;
 
-  SquareImage() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = kSide;
-    info.bmiHeader.biHeight = -kSide;  // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    m_dc = CreateCompatibleDC(nullptr);
-    m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
-    m_old = SelectObject(m_dc, m_bitmap);
-  }
-  ~SquareImage() {
-    SelectObject(m_dc, m_old);
-    DeleteObject(m_bitmap);
-    DeleteDC(m_dc);
-  }
+  SquareImage() { m_bitmap.Make(kSide, kSide); }
   SquareImage(const SquareImage&) = delete;
   SquareImage& operator=(const SquareImage&) = delete;
 
-  HDC dc() const { return m_dc; }
+  HDC dc() const { return m_bitmap.dc(); }
 
   void Fill(const RECT& r, COLORREF colour) {
     HBRUSH brush = CreateSolidBrush(colour);
-    FillRect(m_dc, &r, brush);
+    FillRect(dc(), &r, brush);
     DeleteObject(brush);
   }
   void Fill(COLORREF colour) { Fill(RECT{0, 0, kSide, kSide}, colour); }
@@ -53,30 +40,46 @@ class SquareImage {
     const int bottom = top + kSide < GetSystemMetrics(SM_CYSCREEN) ? top + kSide : GetSystemMetrics(SM_CYSCREEN);
     if (right <= x || bottom <= y) return;
     HDC screen = GetDC(nullptr);
-    BitBlt(m_dc, x - left, y - top, right - x, bottom - y, screen, x, y, SRCCOPY);
+    BitBlt(dc(), x - left, y - top, right - x, bottom - y, screen, x, y, SRCCOPY);
     ReleaseDC(nullptr, screen);
+  }
+
+  // `cursor` at `side` x `side` pixels at the top-left, as the magnifier's
+  // canvas holds it: drawn over black and over white, and each pixel made
+  // the key or the cursor's own colour by the program's rule (CanvasPixel).
+  void DrawEnlarged(HCURSOR cursor, int side, COLORREF key) {
+    SquareImage overBlack;
+    SquareImage overWhite;
+    overBlack.Fill(RGB(0, 0, 0));
+    overWhite.Fill(RGB(255, 255, 255));
+    DrawIconEx(overBlack.dc(), 0, 0, cursor, side, side, 0, nullptr, DI_NORMAL);
+    DrawIconEx(overWhite.dc(), 0, 0, cursor, side, side, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    CanvasPixels(overBlack.m_bitmap.bits(), overWhite.m_bitmap.bits(), m_bitmap.bits(), kSide * kSide,
+                 Rgb{GetRValue(key), GetGValue(key), GetBValue(key)});
   }
 
   COLORREF At(int x, int y) const {
     GdiFlush();
-    const uint32_t v = m_bits[y * kSide + x];
-    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    return Word(y * kSide + x);
   }
   // Row by row from the top.
   std::vector<COLORREF> Pixels() const {
+    GdiFlush();
     std::vector<COLORREF> out;
     out.reserve(kSide * kSide);
-    for (int y = 0; y < kSide; ++y) {
-      for (int x = 0; x < kSide; ++x) out.push_back(At(x, y));
-    }
+    for (int i = 0; i < kSide * kSide; ++i) out.push_back(Word(i));
     return out;
   }
 
  private:
-  HDC m_dc = nullptr;
-  HBITMAP m_bitmap = nullptr;
-  HGDIOBJ m_old = nullptr;
-  uint32_t* m_bits = nullptr;
+  // The pixel as a COLORREF, once GDI has drawn what it was given here.
+  COLORREF Word(int i) const {
+    const uint32_t v = m_bitmap.bits()[i];
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  }
+
+  platform::MemoryBitmap m_bitmap;
 };
 
 }  // namespace test_support

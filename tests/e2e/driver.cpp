@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "platform/memory_bitmap.h"
 #include "tests/common/wide_paths.h"
 
 namespace e2e {
@@ -301,30 +302,14 @@ std::vector<DWORD> ScreenPixels(const RECT& area) {
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   std::vector<DWORD> pixels;
-  if (width <= 0 || height <= 0) return pixels;
+  platform::MemoryBitmap copy;
+  if (width <= 0 || height <= 0 || !copy.Make(width, height)) return pixels;
   HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
-    GdiFlush();
-    const DWORD* p = static_cast<const DWORD*>(bits);
-    pixels.assign(p, p + width * height);
-    for (DWORD& px : pixels) px &= 0x00FFFFFF;
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memory);
+  BitBlt(copy.dc(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
   ReleaseDC(nullptr, screen);
+  GdiFlush();
+  pixels.assign(copy.bits(), copy.bits() + copy.count());
+  for (DWORD& px : pixels) px &= 0x00FFFFFF;
   return pixels;
 }
 

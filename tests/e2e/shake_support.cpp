@@ -128,17 +128,30 @@ bool OverlayAt(HWND overlay, POINT pointer) {
          r.bottom - r.top == kOverlaySide;
 }
 
-std::string EnlargedCursorDifference(const RECT& overlay, HCURSOR cursor, int side) {
+bool KeyOrTint(COLORREF colour) {
+  return GetRValue(colour) == GetBValue(colour) && GetGValue(colour) < GetRValue(colour);
+}
+
+std::vector<COLORREF> EnlargedCursor(HCURSOR cursor, int side) {
   test_support::SquareImage want;
   want.Fill(kKey);
-  DrawIconEx(want.dc(), 0, 0, cursor, side, side, 0, nullptr, DI_NORMAL);
-  test_support::SquareImage got;
-  got.CopyScreen(overlay.left, overlay.top);
+  want.DrawEnlarged(cursor, side, kKey);
+  return want.Pixels();
+}
 
+std::vector<COLORREF> ScreenUnder(const RECT& overlay) {
+  test_support::SquareImage screen;
+  screen.CopyScreen(overlay.left, overlay.top);
+  return screen.Pixels();
+}
+
+std::string EnlargedCursorDifference(const RECT& overlay, const std::vector<COLORREF>& want,
+                                     const std::vector<COLORREF>& screen) {
   // Only the part on the screen: the overlay is not kept within it.
   const int width = GetSystemMetrics(SM_CXSCREEN);
   const int height = GetSystemMetrics(SM_CYSCREEN);
   int differing = 0;
+  int tinted = 0;
   int cursorPixels = 0;
   std::ostringstream first;
   for (int y = 0; y < kOverlaySide; ++y) {
@@ -146,18 +159,24 @@ std::string EnlargedCursorDifference(const RECT& overlay, HCURSOR cursor, int si
       const LONG screenX = overlay.left + x;
       const LONG screenY = overlay.top + y;
       if (screenX < 0 || screenY < 0 || screenX >= width || screenY >= height) continue;
-      const COLORREF w = want.At(x, y);
-      const COLORREF g = got.At(x, y);
+      const COLORREF w = want[y * kOverlaySide + x];
+      const COLORREF g = screen[y * kOverlaySide + x];
       if (w != kKey) ++cursorPixels;
-      const bool wrong = g == kKey || (w != kKey && w != g);
-      if (wrong && differing++ == 0) {
+      const bool tint = KeyOrTint(g);
+      if (tint) ++tinted;
+      if ((tint || (w != kKey && w != g)) && differing++ == 0) {
         first << " first at (" << x << ", " << y << "): want 0x" << std::hex << w << " got 0x" << g << std::dec;
       }
     }
   }
   if (cursorPixels == 0) return "the cursor draws nothing at this size on the screen";
   if (differing == 0) return std::string();
-  return std::to_string(differing) + " of the overlay's pixels differ;" + first.str();
+  return std::to_string(differing) + " of the overlay's pixels differ, " + std::to_string(tinted) +
+         " of them the key or a tint of it;" + first.str();
+}
+
+std::string EnlargedCursorDifference(const RECT& overlay, HCURSOR cursor, int side) {
+  return EnlargedCursorDifference(overlay, EnlargedCursor(cursor, side), ScreenUnder(overlay));
 }
 
 std::string ArrowAtPointerMissing(HWND overlay, int side) {

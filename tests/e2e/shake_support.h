@@ -101,11 +101,26 @@ std::string ArrowAtPointerMissing(HWND overlay, int side);
 // otherwise what was wrong at the last look.
 std::string ShakeUntilArrowShowsAt(Shaker& shake, HWND overlay, POINT place, int side);
 
-// Compares the screen under the overlay's rectangle with `cursor` drawn at
-// `side` x `side` pixels at its top-left: every pixel the cursor covers must
-// show it, and none may show the key colour RGB(255, 0, 255); of an overlay
+// Whether a colour is the key RGB(255, 0, 255) or a tint of it, red and
+// blue alike and green below them: what the key blended with a grey (a
+// cursor's black, white or shadow) gives, and no cursor has.
+bool KeyOrTint(COLORREF colour);
+
+// The overlay's 256 x 256 pixels, row by row from the top: what the canvas
+// holds of `cursor` drawn at `side` x `side` pixels at its top-left (each
+// pixel the key or the cursor's own colour, by the program's rule), and
+// what the screen shows under the overlay's rectangle, copied at once.
+std::vector<COLORREF> EnlargedCursor(HCURSOR cursor, int side);
+std::vector<COLORREF> ScreenUnder(const RECT& overlay);
+
+// Compares a copy of the screen under the overlay's rectangle with what the
+// canvas holds (EnlargedCursor): every pixel the cursor covers must show its
+// colour there, and no pixel may show the key or a tint of it; of an overlay
 // partly beyond the screen's edges, the part on the screen. Empty when they
-// agree; otherwise the first difference.
+// agree; otherwise how many differ and the first difference. The second
+// form draws the cursor and copies the screen itself.
+std::string EnlargedCursorDifference(const RECT& overlay, const std::vector<COLORREF>& want,
+                                     const std::vector<COLORREF>& screen);
 std::string EnlargedCursorDifference(const RECT& overlay, HCURSOR cursor, int side);
 
 }  // namespace e2e

@@ -1,7 +1,7 @@
 // The magnifier over the bare desktop, which is a window of another process:
 // its cursor is that process's (under Wine one whose image the program
 // cannot read), and the screen must still show the enlarged arrow at the
-// pointer; calm hides it as everywhere.
+// pointer, also after a repaint from outside; calm hides it as everywhere.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 
 #include "tests/e2e/driver.h"
 #include "tests/e2e/shake_support.h"
+#include "tests/e2e/soak_support.h"
 
 namespace {
 
@@ -78,6 +79,49 @@ TEST(MagnifierDesktopTest, OverTheBareDesktopTheScreenShowsTheEnlargedArrowAndCa
   DWORD code = 1234;
   ASSERT_TRUE(program.WaitForExit(&code));
   EXPECT_EQ(code, 0u);
+}
+
+// A repaint of the overlay from outside, as the system makes one after a
+// display change or a desktop switch, while the hand goes on shaking and the
+// level stays at its ceiling: neither the cursor nor the level changes, so
+// the image is not drawn again, and the screen must show the whole arrow
+// all the same, with no pixel of the key or a tint of it.
+TEST(MagnifierDesktopTest, ARepaintFromOutsideWhileTheHandShakesLeavesTheWholeArrow) {
+  e2e::DeleteRunValue();
+  e2e::MovePointer(kPlaces[0].x, kPlaces[0].y);
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
+  HWND overlay = soak::StartAndWaitUntilRunning(program, e2e::DefaultIniText(0));
+  ASSERT_NE(overlay, nullptr);
+
+  // The hand never rests from here to the last look: a pause would let the
+  // level fall, and the fall would draw the image again.
+  e2e::Shaker shake(kPlaces, 20);
+  shake.Start();
+  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  // What was wrong at the last look with the overlay at the place.
+  auto arrowAtThePlace = [&](std::string& last) {
+    const POINT p = e2e::PointerPosition();
+    if (p.x != kPictured.x || p.y != kPictured.y || !IsWindowVisible(overlay) || !e2e::OverlayAt(overlay, p)) {
+      return false;
+    }
+    RECT o{};
+    GetWindowRect(overlay, &o);
+    last = e2e::EnlargedCursorDifference(o, arrow, 320);
+    return last.empty();
+  };
+  std::string last = "the overlay never stood at the place looked at";
+  ASSERT_TRUE(e2e::WaitFor([&] { return arrowAtThePlace(last); }, e2e::kDefaultTimeoutMs, 2))
+      << "before the repaint: " << last;
+
+  ASSERT_TRUE(RedrawWindow(overlay, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW));
+  // Ten strokes on, the screen shows what the repaint left.
+  const int strokes = shake.Strokes();
+  e2e::WaitFor([&] { return shake.Strokes() >= strokes + 10; });
+  last = "the overlay never stood at the place looked at";
+  EXPECT_TRUE(e2e::WaitFor([&] { return arrowAtThePlace(last); }, e2e::kDefaultTimeoutMs, 2))
+      << "after the repaint: " << last;
+  shake.Stop();
+  soak::CloseAndExpectCleanEnd(program, overlay);
 }
 
 }  // namespace

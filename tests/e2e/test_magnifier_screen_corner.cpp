@@ -53,11 +53,22 @@ std::vector<POINT> StrokesOf(const ShakePlace& place) {
 
 class MagnifierScreenCornerTest : public ::testing::TestWithParam<ShakePlace> {};
 
-// The level the overlay shows at `overlay`: one whose image, the arrow at 16
-// pixels a level, is what the screen shows there; 0 when none is.
-int LevelShown(const RECT& overlay, HCURSOR arrow) {
+// The arrow as the canvas holds it at each level, 16 pixels a level; the
+// first entry stands for level 0 and is never looked at.
+std::vector<std::vector<COLORREF>> ArrowAtEveryLevel(HCURSOR arrow) {
+  std::vector<std::vector<COLORREF>> images(21);
+  for (int level = 1; level <= 20; ++level) images[level] = e2e::EnlargedCursor(arrow, 16 * level);
+  return images;
+}
+
+// The level the overlay shows at `overlay`: one whose image is what one copy
+// of the screen there shows; 0 when none is. One copy for all the levels:
+// the level falls meanwhile, and each level looked at in a copy of its own
+// could miss the one on the screen at every look.
+int LevelShown(const RECT& overlay, const std::vector<std::vector<COLORREF>>& images) {
+  const std::vector<COLORREF> screen = e2e::ScreenUnder(overlay);
   for (int level = 20; level >= 1; --level) {
-    if (e2e::EnlargedCursorDifference(overlay, arrow, 16 * level).empty()) return level;
+    if (e2e::EnlargedCursorDifference(overlay, images[level], screen).empty()) return level;
   }
   return 0;
 }
@@ -84,12 +95,13 @@ TEST_P(MagnifierScreenCornerTest, TheVisiblePartShowsTheTopLeftOfTheEnlargedArro
   // The hand rests at the place looked at, and the level falls tick by tick;
   // each fall redraws the image where the overlay now stands. (Under Wine a
   // window partly beyond the screen has the part that a move brings onto
-  // the screen repainted, and the canvas, which keeps no copy of the image,
-  // shows the key colour there until the next redraw: so the screen is
-  // looked at once the overlay stands still. Windows keeps a layered
+  // the screen repainted, and until the program's UI thread has painted it
+  // from the image the canvas keeps, that part shows nothing: so the screen
+  // is looked at once the overlay stands still. Windows keeps a layered
   // window's whole image across moves.)
   e2e::MovePointer(looked.x, looked.y);
   const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  const std::vector<std::vector<COLORREF>> images = ArrowAtEveryLevel(arrow);
   RECT seen{};
   int level = 0;
   std::string last = "the overlay never stood at the pointer";
@@ -99,7 +111,7 @@ TEST_P(MagnifierScreenCornerTest, TheVisiblePartShowsTheTopLeftOfTheEnlargedArro
         if (!IsWindowVisible(overlay)) return true;
         if (!e2e::OverlayAt(overlay, looked)) return false;
         GetWindowRect(overlay, &seen);
-        level = LevelShown(seen, arrow);
+        level = LevelShown(seen, images);
         if (level == 0) last = "at level 20: " + e2e::EnlargedCursorDifference(seen, arrow, 320);
         return level > 0;
       },

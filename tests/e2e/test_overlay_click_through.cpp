@@ -227,22 +227,28 @@ class OverlayClickThroughTest : public ::testing::TestWithParam<ClickCase> {
 TEST_P(OverlayClickThroughTest, AClickOnTheImageReachesTheWindowBeneathWhichKeepsTheKeyboard) {
   const ClickCase& c = GetParam();
   e2e::Shaker shake(kStrokes);
-  ASSERT_TRUE(ShowTheImage(shake)) << "the shake did not show the image at the pointer";
-
   POINT target{};
   if (c.cursorHidden) {
-    // Hidden while the hand goes on: the level stays up, the image as it was
-    // drawn last, and the overlay where it was.
+    // Hidden while the hand goes on, from the moment the image shows, and
+    // the hand goes on until after the click: the level stays at its
+    // ceiling, far above the sensitivity, so the run that drew the image
+    // goes on, with the image as it was drawn last and the overlay where it
+    // was. (A run that started while the cursor is hidden would show
+    // nothing.)
     shake.Start();
+    ASSERT_TRUE(e2e::WaitFor([&] {
+      const POINT p = e2e::PointerPosition();
+      return IsWindowVisible(m_overlay) && e2e::OverlayAt(m_overlay, p) &&
+             ImageAt({p.x + kIntoTheImage.x, p.y + kIntoTheImage.y});
+    })) << "the shake did not show the image at the pointer";
     m_window.SetCursorShown(false);
-    const bool still = StandsStill(shake);
-    shake.Stop();
-    ASSERT_TRUE(still) << "the overlay went on following the hidden cursor";
+    ASSERT_TRUE(StandsStill(shake)) << "the overlay went on following the hidden cursor";
     RECT o{};
     GetWindowRect(m_overlay, &o);
     target = {o.left + kIntoTheImage.x - 1, o.top + kIntoTheImage.y - 1};
     ASSERT_TRUE(ImageAt(target)) << "no image under the place of the click";
   } else {
+    ASSERT_TRUE(ShowTheImage(shake)) << "the shake did not show the image at the pointer";
     const POINT p = e2e::PointerPosition();
     target = {p.x + kIntoTheImage.x, p.y + kIntoTheImage.y};
   }
@@ -264,6 +270,7 @@ TEST_P(OverlayClickThroughTest, AClickOnTheImageReachesTheWindowBeneathWhichKeep
   if (c.cursorHidden) {
     // Still standing where it was, over the place of the click.
     EXPECT_NE(ProcessOf(WindowFromPoint(target)), m_program.Pid()) << "after the click: " << WindowAt(target);
+    shake.Stop();
   }
   EXPECT_TRUE(m_window.HasFocus()) << "the foreground window is " << e2e::ClassNameOf(GetForegroundWindow())
                                    << " of process " << ProcessOf(GetForegroundWindow());

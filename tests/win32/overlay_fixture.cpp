@@ -10,6 +10,7 @@ std::atomic<int> g_cursorInfoCalls{0};
 std::atomic<HCURSOR> g_lastCursorSeen{nullptr};
 std::atomic<int> g_cursorChangesSeen{0};
 std::atomic<int> g_cursorInfoOfOtherSize{0};
+std::atomic<HCURSOR> g_heldCursor{nullptr};
 std::atomic<DWORD> g_cursorFlagsOverride{kRealCursorFlags};
 std::atomic<LONG> g_fakeX{0};
 std::atomic<LONG> g_fakeY{0};
@@ -18,6 +19,10 @@ BOOL WINAPI CountingGetCursorInfo(PCURSORINFO info) {
   ++g_cursorInfoCalls;
   if (info->cbSize != 20) ++g_cursorInfoOfOtherSize;
   const BOOL ok = platform::RealApi().GetCursorInfo(info);
+  if (HCURSOR held = g_heldCursor.load()) {
+    info->hCursor = held;
+    info->flags = CURSOR_SHOWING;
+  }
   if (g_lastCursorSeen.exchange(info->hCursor) != info->hCursor) ++g_cursorChangesSeen;
   const DWORD flags = g_cursorFlagsOverride.load();
   if (flags != kRealCursorFlags) info->flags = flags;
@@ -37,6 +42,7 @@ void OverlayTest::SetUp() {
   g_cursorInfoCalls = 0;
   g_cursorInfoOfOtherSize = 0;
   g_cursorFlagsOverride = kRealCursorFlags;
+  g_heldCursor = nullptr;
   platform::Api().GetCursorInfo = CountingGetCursorInfo;
 }
 

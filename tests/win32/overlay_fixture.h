@@ -12,7 +12,8 @@
 
 namespace overlay_test {
 
-// GetCursorInfo through the seam: counts the worker's passes and can report
+// GetCursorInfo through the seam: counts the worker's passes, can report a
+// cursor of the test's, held whatever the pointer is over, and can report
 // the cursor as suppressed; the rest comes from the real call.
 extern std::atomic<int> g_cursorInfoCalls;
 extern std::atomic<HCURSOR> g_lastCursorSeen;  // by the worker's last pass
@@ -20,6 +21,7 @@ extern std::atomic<int> g_cursorChangesSeen;   // passes that saw another cursor
 // Calls whose record did not say 20 bytes, the 32-bit CURSORINFO: Windows
 // refuses those (Wine does not look).
 extern std::atomic<int> g_cursorInfoOfOtherSize;
+extern std::atomic<HCURSOR> g_heldCursor;  // null: the real cursor; else reported as showing
 constexpr DWORD kRealCursorFlags = 0xFFFFFFFF;
 extern std::atomic<DWORD> g_cursorFlagsOverride;  // kRealCursorFlags: as the call gives them
 BOOL WINAPI CountingGetCursorInfo(PCURSORINFO info);

@@ -1,15 +1,20 @@
 // What the magnifier puts on the screen: the cursor under the real pointer,
 // enlarged at the overlay's top-left, the key colour transparent around it,
-// redrawn when the cursor or the level changes and only then; the system
-// arrow in place of a cursor whose image cannot be read; the parts of a
-// cursor that invert what lies beneath, visible. And the colour key's
-// extended style.
+// redrawn when the cursor or the level changes and only then; only the
+// cursor's own colours, never a tint of the key; the image kept, so that no
+// repaint wipes it, and cleared when a run ends; the system arrow in place
+// of a cursor whose image cannot be read; the parts of a cursor that invert
+// what lies beneath, visible. And the colour key's extended style.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "magnifier/magnifier.h"
 #include "magnifier/shake_state.h"
 #include "magnifier/shake_timer_win.h"
+#include "platform/unique_handle.h"
 #include "tests/common/square_image.h"
 #include "tests/win32/overlay_fixture.h"
 
@@ -25,6 +31,7 @@ namespace {
 
 using overlay_test::g_cursorChangesSeen;
 using overlay_test::g_cursorInfoCalls;
+using test_support::kPumpTimeoutMs;
 using test_support::PumpUntil;
 
 constexpr COLORREF kBeneath = RGB(30, 110, 190);
@@ -92,12 +99,142 @@ HCURSOR MakeInvertingCursor() {
   return CreateCursor(GetModuleHandleA(nullptr), 0, 0, 32, 32, andPlane, xorPlane);
 }
 
-// What the overlay should show: the cursor drawn at `side` on the key colour,
-// with the key colour letting the window beneath through.
+// Whether each colour of the two is within `tolerance` of the other's.
+bool Near(COLORREF a, COLORREF b, int tolerance) {
+  return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+         std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+// A 32 x 32 cursor with an alpha channel: bands of four rows across its left
+// half, each a colour at a coverage, the coverage falling as towards a soft
+// edge and its shadow; the right half is transparent. One band is of the key
+// colour itself.
+struct Band {
+  COLORREF colour;
+  BYTE alpha;
+};
+constexpr Band kSoftBands[] = {
+    {RGB(200, 40, 40), 255},  {RGB(40, 120, 200), 160}, {RGB(0, 0, 0), 128}, {RGB(255, 255, 255), 127},
+    {kOverlayKeyColour, 255}, {RGB(250, 250, 250), 96}, {RGB(0, 0, 0), 35},  {RGB(0, 0, 0), 0},
+};
+HCURSOR MakeSoftEdgedCursor() {
+  BITMAPV5HEADER header{};
+  header.bV5Size = sizeof(header);
+  header.bV5Width = 32;
+  header.bV5Height = -32;
+  header.bV5Planes = 1;
+  header.bV5BitCount = 32;
+  header.bV5Compression = BI_BITFIELDS;
+  header.bV5RedMask = 0x00FF0000;
+  header.bV5GreenMask = 0x0000FF00;
+  header.bV5BlueMask = 0x000000FF;
+  header.bV5AlphaMask = 0xFF000000;
+  void* bits = nullptr;
+  HBITMAP colour = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!colour) return nullptr;
+  // The AND mask is set where the cursor is wholly transparent.
+  BYTE andPlane[32 * 4];
+  auto* pixels = static_cast<uint32_t*>(bits);
+  for (int y = 0; y < 32; ++y) {
+    const Band& band = kSoftBands[y / 4];
+    for (int x = 0; x < 32; ++x) {
+      const BYTE alpha = x < 16 ? band.alpha : 0;
+      pixels[y * 32 + x] = (uint32_t{alpha} << 24) | (uint32_t{GetRValue(band.colour)} << 16) |
+                           (uint32_t{GetGValue(band.colour)} << 8) | GetBValue(band.colour);
+    }
+    for (int byte = 0; byte < 4; ++byte) andPlane[y * 4 + byte] = byte < 2 && band.alpha != 0 ? 0x00 : 0xFF;
+  }
+  HBITMAP mask = CreateBitmap(32, 32, 1, 1, andPlane);
+  ICONINFO info{FALSE, 0, 0, mask, colour};
+  HCURSOR cursor = CreateIconIndirect(&info);  // copies both bitmaps
+  DeleteObject(mask);
+  DeleteObject(colour);
+  return cursor;
+}
+
+// A monochrome I-beam of 32 x 32 as Windows' classic one is made: its stem
+// and serifs invert what lies beneath, the rest is transparent.
+HCURSOR MakeIBeamCursor() {
+  BYTE andPlane[32 * 4];
+  BYTE xorPlane[32 * 4] = {};
+  FillMemory(andPlane, sizeof(andPlane), 0xFF);
+  for (int y = 4; y < 28; ++y) {
+    const bool serif = y < 6 || y >= 26;
+    for (int x = serif ? 11 : 15; x <= (serif ? 20 : 16); ++x) xorPlane[y * 4 + x / 8] |= 0x80 >> (x % 8);
+  }
+  return CreateCursor(GetModuleHandleA(nullptr), 16, 16, 32, 32, andPlane, xorPlane);
+}
+
+// What the overlay must show of `cursor` enlarged `scale` times, read from
+// the cursor's own bitmaps rather than drawn: each of its pixels a square of
+// the screen's, where its alpha is 128 of 255 or more its colour at full
+// strength, where it inverts (a monochrome cursor's AND and XOR bits both
+// set) the key inverted, its black or white where the AND bit is clear, and
+// elsewhere the window beneath. Empty when the cursor is not 32 x 32 or its
+// bitmaps cannot be read.
+Image OwnColoursEnlarged(HCURSOR cursor, int scale) {
+  ICONINFO info{};
+  if (!GetIconInfo(cursor, &info)) return Image();
+  const platform::UniqueGdiObject maskOwner(info.hbmMask);
+  const platform::UniqueGdiObject colourOwner(info.hbmColor);
+  const bool monochrome = info.hbmColor == nullptr;
+  const int rows = monochrome ? 64 : 32;
+  BITMAP mask{};
+  GetObjectA(info.hbmMask, sizeof(mask), &mask);
+  if (mask.bmWidth != 32 || mask.bmHeight != rows) return Image();
+  BITMAPINFO wanted{};
+  wanted.bmiHeader.biSize = sizeof(wanted.bmiHeader);
+  wanted.bmiHeader.biWidth = 32;
+  wanted.bmiHeader.biHeight = -rows;
+  wanted.bmiHeader.biPlanes = 1;
+  wanted.bmiHeader.biBitCount = 32;
+  wanted.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> bits(32 * rows);
+  HDC screen = GetDC(nullptr);
+  const int read =
+      GetDIBits(screen, monochrome ? info.hbmMask : info.hbmColor, 0, rows, bits.data(), &wanted, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  if (read != rows) return Image();
+  auto colourOf = [](uint32_t v) { return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF); };
+  Image image(kSide * kSide, kBeneath);
+  for (int y = 0; y < kSide && y / scale < 32; ++y) {
+    for (int x = 0; x < kSide && x / scale < 32; ++x) {
+      const uint32_t pixel = bits[(y / scale) * 32 + x / scale];
+      COLORREF& shown = image[y * kSide + x];
+      if (!monochrome) {
+        if ((pixel >> 24) >= 128) shown = colourOf(pixel);
+        continue;
+      }
+      const bool andBit = (pixel & 0xFFFFFF) != 0;
+      const COLORREF xorColour = colourOf(bits[(32 + y / scale) * 32 + x / scale]);
+      if (!andBit) {
+        shown = xorColour;
+      } else if (xorColour != 0) {
+        shown = kOverlayKeyColour ^ 0x00FFFFFF;
+      }
+    }
+  }
+  return image;
+}
+
+// Pixels of the screen's image that are neither what lies beneath nor one of
+// the colours the cursor has: tints of the key, say.
+int ForeignColours(const Image& own, const Image& got) {
+  const std::set<COLORREF> colours(own.begin(), own.end());
+  int foreign = 0;
+  for (COLORREF c : got) {
+    if (c == kBeneath) continue;
+    if (std::none_of(colours.begin(), colours.end(), [&](COLORREF o) { return Near(o, c, 1); })) ++foreign;
+  }
+  return foreign;
+}
+
+// What the overlay should show: the cursor drawn at `side` as the canvas
+// holds it, with the key colour letting the window beneath through.
 Image Expected(HCURSOR cursor, int side, const RECT* marker = nullptr) {
   test_support::SquareImage drawn;
   drawn.Fill(kOverlayKeyColour);
-  if (side > 0) DrawIconEx(drawn.dc(), 0, 0, cursor, side, side, 0, nullptr, DI_NORMAL);
+  if (side > 0) drawn.DrawEnlarged(cursor, side, kOverlayKeyColour);
   if (marker) drawn.Fill(*marker, kMarker);
   Image image = drawn.Pixels();
   for (COLORREF& c : image) {
@@ -112,12 +249,13 @@ Image ScreenAt(const RECT& r) {
   return screen.Pixels();
 }
 
-// Empty when the two agree; otherwise how and where they first differ.
-std::string Difference(const Image& want, const Image& got) {
+// Empty when the two agree, each colour within `tolerance` of each other;
+// otherwise how and where they first differ.
+std::string Difference(const Image& want, const Image& got, int tolerance = 0) {
   int count = 0;
   std::ostringstream first;
   for (size_t i = 0; i < want.size(); ++i) {
-    if (want[i] == got[i]) continue;
+    if (Near(want[i], got[i], tolerance)) continue;
     if (count++ == 0) {
       first << " first at (" << i % kSide << ", " << i / kSide << "): want 0x" << std::hex << want[i] << " got 0x"
             << got[i] << std::dec;
@@ -137,6 +275,10 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
     m_arrowWindow = MakeBeneath("QfTestArrowBeneath", m_arrow, kArrowWindowLeft);
     m_inverting = MakeInvertingCursor();
     ASSERT_NE(m_inverting, nullptr);
+    m_soft = MakeSoftEdgedCursor();
+    ASSERT_NE(m_soft, nullptr);
+    m_iBeam = MakeIBeamCursor();
+    ASSERT_NE(m_iBeam, nullptr);
     m_invertingWindow = MakeBeneath("QfTestInvertingBeneath", m_inverting, kInvertingWindowLeft);
     ASSERT_NE(m_handWindow, nullptr);
     ASSERT_NE(m_arrowWindow, nullptr);
@@ -153,6 +295,8 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
     // Its class goes with this test; the cursor is this test's own.
     UnregisterClassA("QfTestInvertingBeneath", GetModuleHandleA(nullptr));
     if (m_inverting) DestroyCursor(m_inverting);
+    if (m_soft) DestroyCursor(m_soft);
+    if (m_iBeam) DestroyCursor(m_iBeam);
   }
 
   // A plain window of this process with a known class cursor and colour.
@@ -231,10 +375,9 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
 
   // The pointer over the hand window and the magnifier showing at this
   // level. The worker starts as a tick would start it; the level is set once
-  // the window has settled at the pointer. The canvas has no back buffer: the
-  // repaint that follows the show may come after the first pass has drawn and
-  // erase it, so the image to look at is the one of a later change of level.
-  // `drawn` is the cursor whose image should show (the hand by default).
+  // the window has settled at the pointer, so that the image looked at is
+  // drawn with the pointer held there. `drawn` is the cursor whose image
+  // should show (the hand by default).
   void ShowHandAt(int32_t level, HCURSOR drawn = nullptr) {
     ASSERT_NO_FATAL_FAILURE(PointTo(kOverHand));
     ShakeLevel = level == 1 ? 2 : 1;
@@ -260,6 +403,28 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
            ", the pointer now has the " + name(info.hCursor);
   }
 
+  // The worker's pointer held at p and its cursor held at `cursor` through
+  // the seam, whatever the real pointer does.
+  static void HoldPointerAndCursor(POINT p, HCURSOR cursor) {
+    overlay_test::g_fakeX = p.x;
+    overlay_test::g_fakeY = p.y;
+    platform::Api().GetCursorPos = overlay_test::FakeGetCursorPos;
+    overlay_test::g_heldCursor = cursor;
+  }
+
+  // With the pointer held (HoldPointerAndCursor): waits until the overlay
+  // sits at p and the screen shows `want` there, each colour within
+  // `tolerance`; reports the last difference when it does not.
+  void ExpectHeldShown(POINT p, const Image& want, const char* what, int tolerance = 0) {
+    std::string last = "the overlay never reached the pointer";
+    const bool shown = PumpUntil([&] {
+      if (!IsWindowVisible(OverlayWindow) || !OverlayAtPointer(p)) return false;
+      last = Difference(want, ScreenAt(OverlayRect()), tolerance);
+      return last.empty();
+    });
+    EXPECT_TRUE(shown) << what << ": " << last;
+  }
+
   // Lets the worker make a few more passes.
   void LetPassesGoBy(int passes) {
     const int target = g_cursorInfoCalls.load() + passes;
@@ -269,6 +434,8 @@ class MagnifierDrawingTest : public overlay_test::OverlayTest {
   HCURSOR m_hand = nullptr;
   HCURSOR m_arrow = nullptr;
   HCURSOR m_inverting = nullptr;
+  HCURSOR m_soft = nullptr;
+  HCURSOR m_iBeam = nullptr;
   HWND m_handWindow = nullptr;
   HWND m_arrowWindow = nullptr;
   HWND m_invertingWindow = nullptr;
@@ -327,16 +494,126 @@ TEST_F(MagnifierDrawingTest, FollowingThePointerKeepsTheImage) {
   }
 }
 
-TEST_F(MagnifierDrawingTest, RepaintOfTheCanvasLeavesItTransparentUntilTheNextRedraw) {
-  ASSERT_NO_FATAL_FAILURE(ShowHandAt(8));
+// The image holds the cursor's own colours and no others: where the cursor
+// is mostly transparent (its soft edge, its shadow) the window beneath shows
+// through, where it is mostly opaque its colour shows at full strength, not
+// blended with the key; a monochrome I-beam's inverting pixels invert the
+// key, so it shows. What the screen must show is read from each cursor's
+// bitmaps, at levels that make each of its pixels a square.
+TEST_F(MagnifierDrawingTest, TheImageHoldsOnlyTheCursorsOwnColours) {
+  const struct {
+    const char* name;
+    HCURSOR cursor;
+    int32_t level;
+  } cases[] = {
+      {"the system arrow at level 20, cut to the canvas", m_arrow, 20},
+      {"a cursor of soft-edged bands at level 8", m_soft, 8},
+      {"a monochrome I-beam at level 6", m_iBeam, 6},
+  };
+  ShowMagnifier = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HoldPointerAndCursor(kOverHand, c.cursor);
+    ShakeLevel = c.level;
+    StartMagnifier();
+    const Image own = OwnColoursEnlarged(c.cursor, 16 * c.level / 32);
+    ASSERT_FALSE(own.empty()) << "the cursor's bitmaps could not be read";
+    // Rounding the colour's division by its coverage may move it a step.
+    ExpectHeldShown(kOverHand, own, c.name, 1);
+    EXPECT_EQ(ForeignColours(own, ScreenAt(OverlayRect())), 0) << "pixels of colours the cursor does not have";
+  }
+}
 
-  InvalidateRect(画板1, nullptr, FALSE);
-  UpdateWindow(画板1);
-  ASSERT_NO_FATAL_FAILURE(LetPassesGoBy(5));
+// Handles the messages that other threads send to this one, and nothing
+// else, until the condition holds: the worker's show and moves wait for
+// those, while a repaint of the canvas stays pending.
+bool HandleSentMessagesUntil(const std::function<bool()>& condition) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    if (condition()) return true;
+    if (GetTickCount() - start >= kPumpTimeoutMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_SENDMESSAGE);
+  }
+}
+
+// The show asks for a repaint of the whole window, which waits in the UI
+// thread's queue while the worker draws its first image at once; here the
+// paint comes only after the worker's first pass, and the image survives it.
+TEST_F(MagnifierDrawingTest, TheFirstImageOfARunSurvivesTheShowsRepaint) {
+  HoldPointerAndCursor(kOverHand, m_soft);
+  ShakeLevel = 8;
+  ShowMagnifier = 1;
+  StartMagnifier();
+  ASSERT_TRUE(HandleSentMessagesUntil([] { return g_cursorInfoCalls.load() >= 2; })) << "no first pass";
+  ASSERT_TRUE(GetUpdateRect(画板1, nullptr, FALSE)) << "the show left the canvas no repaint to make";
+  ASSERT_TRUE(PumpUntil([] { return !GetUpdateRect(画板1, nullptr, FALSE); }));
+  // The screen takes a moment to show what the paint did.
+  ASSERT_NO_FATAL_FAILURE(LetPassesGoBy(10));
+  ExpectHeldShown(kOverHand, Expected(m_soft, 128), "after the show's repaint");
+}
+
+// Whatever repaints the overlay, the image it showed comes back without being
+// drawn again: the cursor and the level stay as they were, so nothing else
+// would bring it back.
+TEST_F(MagnifierDrawingTest, ARepaintOfTheOverlayPutsTheImageBack) {
+  g_iconInfoCalls = 0;
+  platform::Api().GetIconInfo = WatchedGetIconInfo;
+  HoldPointerAndCursor(kOverHand, m_soft);
+  ShakeLevel = 8;
+  ShowMagnifier = 1;
+  StartMagnifier();
+  const Image want = Expected(m_soft, 128);
+  ExpectHeldShown(kOverHand, want, "shown");
+  const int redraws = g_iconInfoCalls.load();
+
+  const struct {
+    const char* name;
+    void (*repaint)();
+  } repaints[] = {
+      {"the canvas invalidated and painted",
+       [] {
+         InvalidateRect(画板1, nullptr, FALSE);
+         UpdateWindow(画板1);
+       }},
+      // As the system repaints after a display change or a desktop switch.
+      {"the overlay and its canvas erased and painted",
+       [] {
+         RedrawWindow(OverlayWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+       }},
+      {"the overlay hidden and shown again",
+       [] {
+         ShowWindow(OverlayWindow, SW_HIDE);
+         ShowWindow(OverlayWindow, SW_SHOWNA);
+       }},
+  };
+  for (const auto& r : repaints) {
+    r.repaint();
+    ASSERT_NO_FATAL_FAILURE(LetPassesGoBy(3));
+    ExpectHeldShown(kOverHand, want, r.name);
+  }
+  EXPECT_EQ(g_iconInfoCalls.load(), redraws) << "drawn again, although neither the cursor nor the level changed";
+}
+
+// A run ends with the kept image cleared: the next run, with the cursor
+// hidden from its start, draws nothing and shows nothing, as the program
+// that hid the cursor wants; the show's repaint finds no image of the run
+// before.
+TEST_F(MagnifierDrawingTest, ARunThatStartsWithTheCursorHiddenShowsNothing) {
+  HoldPointerAndCursor(kOverHand, m_soft);
+  ShakeLevel = 8;
+  ShowMagnifier = 1;
+  StartMagnifier();
+  ExpectHeldShown(kOverHand, Expected(m_soft, 128), "the run before");
+  StopWorker();
+
+  overlay_test::g_cursorFlagsOverride = 0;
+  ShowMagnifier = 1;
+  StartMagnifier();
+  ASSERT_TRUE(PumpUntil([] { return IsWindowVisible(OverlayWindow) && !GetUpdateRect(画板1, nullptr, FALSE); }));
+  ASSERT_NO_FATAL_FAILURE(LetPassesGoBy(3));
   EXPECT_EQ(Difference(Image(kSide * kSide, kBeneath), ScreenAt(OverlayRect())), "");
-
-  ShakeLevel = 9;
-  ExpectShown(kOverHand, Expected(m_hand, 144), "redrawn at the next change");
 }
 
 TEST_F(MagnifierDrawingTest, HiddenOrSuppressedCursorNeitherDrawsNorMoves) {
@@ -397,10 +674,10 @@ TEST_F(MagnifierDrawingTest, ACursorWhoseImageCannotBeReadShowsTheArrowAndOneTha
   }
 }
 
-// Each run starts with nothing drawn: the show repaints the canvas clear,
-// and only a redraw puts the image back, so the first pass of a run redraws
-// even when the cursor and the level are those the run before drew last.
-// Every redraw asks for the cursor's image once.
+// Each run starts with nothing drawn: the run before cleared the image at
+// its end, so the first pass of a run redraws even when the cursor and the
+// level are those the run before drew last. Every redraw asks for the
+// cursor's image once.
 TEST_F(MagnifierDrawingTest, EveryRunRedrawsAtItsFirstPass) {
   platform::Api().GetIconInfo = WatchedGetIconInfo;
   ASSERT_NO_FATAL_FAILURE(ShowHandAt(7));

@@ -44,10 +44,24 @@ TEST(UniqueHandle, ResetDestroysTheOldAndReleaseGivesUpOwnership) {
   DestroyIcon(b);
 }
 
-TEST(UniqueHandle, GdiObjectIsDeleted) {
+TEST(UniqueHandle, GdiObjectAndMemoryDcAreDeleted) {
   HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
   { platform::UniqueGdiObject owner(brush); }
   EXPECT_EQ(GetObjectType(brush), 0u);
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_EQ(GetObjectType(dc), static_cast<DWORD>(OBJ_MEMDC));
+  { platform::UniqueMemoryDC owner(dc); }
+  EXPECT_EQ(GetObjectType(dc), 0u);
+}
+
+TEST(UniqueHandle, ExclusiveLockHoldsTheLockForItsScope) {
+  SRWLOCK lock = SRWLOCK_INIT;
+  {
+    const platform::ExclusiveLock held(lock);
+    EXPECT_FALSE(TryAcquireSRWLockExclusive(&lock));
+  }
+  ASSERT_TRUE(TryAcquireSRWLockExclusive(&lock)) << "still held after its scope";
+  ReleaseSRWLockExclusive(&lock);
 }
 
 }  // namespace
