@@ -12,6 +12,8 @@ const WinApi kReal = {
     ::GetModuleFileNameW,
     ::GetShortPathNameW,
     ::WideCharToMultiByte,
+    ::CreateFileA,
+    ::DeleteFileA,
     ::WriteFile,
     ::WritePrivateProfileStringA,
     ::FlushFileBuffers,

@@ -6,7 +6,8 @@
 // up or a profile write refused halfway, a module path in a folder the code
 // page cannot spell, a volume without short names, a code page that maps a
 // character to a look-alike, a flush or a rename that the disk refuses, a
-// volume that reports no free space). The
+// volume that reports no free space, a file that another program holds for
+// a moment while the save opens, renames or removes it). The
 // program calls them through Api(); the Win32 tests replace an entry to make
 // it fail and put it back with ScopedApiOverride. Everything else is called
 // directly.
@@ -25,6 +26,8 @@ struct WinApi {
   decltype(&::GetModuleFileNameW) GetModuleFileNameW;
   decltype(&::GetShortPathNameW) GetShortPathNameW;
   decltype(&::WideCharToMultiByte) WideCharToMultiByte;
+  decltype(&::CreateFileA) CreateFileA;
+  decltype(&::DeleteFileA) DeleteFileA;
   decltype(&::WriteFile) WriteFile;
   decltype(&::WritePrivateProfileStringA) WritePrivateProfileStringA;
   decltype(&::FlushFileBuffers) FlushFileBuffers;

@@ -37,6 +37,9 @@ void AppendConfigFile(std::string& text, const SaveFailures& f) {
     text += kMoveToPlainFolder;
   } else if (f.diskFull) {
     text += "磁盘已满：这个文件所在的磁盘没有足够的空间写入设置。请在这个磁盘上腾出一些空间后再保存设置。";
+  } else if (f.unchecked) {
+    // What the check found is told as it is: no cause is known to name.
+    text += "无法核对：程序写入的新文件无法确认完整无误，所以没有用它替换这个文件，这个文件保持原样。";
   } else {
     text +=
         "可能是这个文件夹不允许写入，或者这个文件正被别的程序使用，或者已有同名的文件夹。"
@@ -89,6 +92,7 @@ void SaveFailures::Add(const SaveFailures& later) {
     configFile = true;
     configFilePath = later.configFilePath;
     diskFull = later.diskFull;
+    unchecked = later.unchecked;
     errorCode = later.errorCode;
   }
   // A step that did not touch the registry says Agrees and changes nothing.
@@ -98,13 +102,15 @@ void SaveFailures::Add(const SaveFailures& later) {
   exeUnnamed = exeUnnamed || later.exeUnnamed;
 }
 
-SaveFailures ConfigFileFailure(const std::string& path, bool exeUnnamed, uint32_t errorCode, bool diskFull) {
+SaveFailures ConfigFileFailure(const std::string& path, bool exeUnnamed, uint32_t errorCode, bool diskFull,
+                               bool unchecked) {
   SaveFailures failures;
   failures.configFile = true;
   failures.configFilePath = path;
   failures.exeUnnamed = exeUnnamed;
   failures.errorCode = errorCode;
   failures.diskFull = diskFull;
+  failures.unchecked = unchecked;
   return failures;
 }
 

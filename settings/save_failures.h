@@ -12,6 +12,7 @@ struct SaveFailures {
   bool configFile = false;     // the configuration file was not written whole
   std::string configFilePath;  // where it should have been
   bool diskFull = false;       // its volume had no room for it
+  bool unchecked = false;      // the file written could not be checked, so it was not put in place
   uint32_t errorCode = 0;      // the Win32 error of the step that failed; 0 when none was given
   AutoStartSync autoStart = AutoStartSync::Agrees;
   // The exe's path cannot be spelled in the code page (or is too long) and
@@ -25,8 +26,10 @@ struct SaveFailures {
 };
 
 // The configuration file at this path could not be written; the Win32
-// error seen, and whether a full disk was the cause.
-SaveFailures ConfigFileFailure(const std::string& path, bool exeUnnamed, uint32_t errorCode = 0, bool diskFull = false);
+// error seen, whether a full disk was the cause, and whether it was the
+// check of the file written that failed.
+SaveFailures ConfigFileFailure(const std::string& path, bool exeUnnamed, uint32_t errorCode = 0, bool diskFull = false,
+                               bool unchecked = false);
 
 // The text of the message box; empty when nothing failed.
 std::string SaveFailureMessage(const SaveFailures& failures);

@@ -41,6 +41,7 @@ void UpdateSliderLabel(HWND slider);
 // 按钮确定: copies the controls into Settings, syncs autostart, saves, tells
 // what could not be saved, closes.
 void OnSettingsOk();
-// 按钮恢复默认: deletes the file, loads the defaults and refills, tells what
+// 按钮恢复默认: replaces the file whole with the default one (or, where it
+// cannot, leaves it as it was), loads the defaults and refills, tells what
 // could not be saved; stays open.
 void OnRestoreDefaults();

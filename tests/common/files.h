@@ -6,7 +6,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/common/wide_paths.h"
 
@@ -39,6 +41,33 @@ inline bool WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 // A file or a folder of that name.
 inline bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The names in a folder, sorted, without "." and "..".
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> entries;
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") entries.push_back(name);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// The names a file has (its hard links), as the system counts them; 0 when
+// it cannot be opened.
+inline DWORD HardLinksOf(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const BOOL got = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  return got ? info.nNumberOfLinks : 0;
+}
 
 // Everything in the folder, which stays.
 inline void RemoveFolderContents(const std::wstring& folder) {

@@ -1,7 +1,6 @@
 // The driver's side of the bench's requests: plain files in a folder.
 #include "tests/e2e/bench_requests.h"
 
-#include <algorithm>
 #include <string>
 
 namespace e2e {
@@ -61,20 +60,6 @@ SmallVolume::SmallVolume(const std::string& folder, const std::string& size) : m
 SmallVolume::~SmallVolume() {
   std::string reply;
   if (m_mounted) AskBench("unmount\n" + m_folder, &reply);
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> entries;
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return entries;
-  do {
-    const std::string name = found.cFileName;
-    if (name != "." && name != "..") entries.push_back(name);
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
-  std::sort(entries.begin(), entries.end());
-  return entries;
 }
 
 ULONGLONG FreeBytes(const std::string& folder) {
@@ -178,6 +163,16 @@ bool FolderWatch::Finish() {
   m_events = std::stoi(reply.substr(0, space));
   m_killedAt = std::stoi(reply.substr(space + 1));
   return true;
+}
+
+bool MakeSymbolicLink(const std::string& link, const std::string& target, std::string* why) {
+  return AskBench("symlink\n" + link + "\n" + target, why);
+}
+
+std::string WhatStandsAt(const std::string& path) {
+  std::string reply;
+  if (!AskBench("what\n" + path, &reply)) return "the bench did not say: " + reply;
+  return reply;
 }
 
 }  // namespace e2e

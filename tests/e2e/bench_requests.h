@@ -1,8 +1,10 @@
 // What a test asks of the test bench that the driver cannot do from the
 // Windows side: a small volume mounted on a folder (on Windows, a small
-// drive), and a watch over a folder that kills the program under test at
-// the k-th file-system event there, as a crash, End task or a power cut
-// would. The bench answers through files in the folder QF_BENCH_REQUESTS
+// drive), a watch over a folder that kills the program under test at the
+// k-th file-system event there, as a crash, End task or a power cut would,
+// and a symbolic link made and looked at (Wine's CreateSymbolicLinkW
+// answers TRUE and makes nothing, and no Windows call of Wine's tells a
+// link from its target; on Windows, mklink would do). The bench answers through files in the folder QF_BENCH_REQUESTS
 // names (tools/testbench-lib/volumes.sh); where nothing answers, as on a
 // Windows machine without the bench, a test that needs it is skipped.
 #pragma once
@@ -40,9 +42,6 @@ class SmallVolume {
   bool m_mounted = false;
   std::string m_why;
 };
-
-// The names in a folder, sorted, without "." and "..".
-std::vector<std::string> FolderEntries(const std::string& folder);
 
 // The bytes free for this program on the folder's volume.
 ULONGLONG FreeBytes(const std::string& folder);
@@ -98,5 +97,14 @@ class FolderWatch {
   int m_events = 0;
   int m_killedAt = 0;
 };
+
+// A symbolic link at the path to the target, which need not exist, as a
+// user's mklink (or ln -s) makes it; false with the reason.
+bool MakeSymbolicLink(const std::string& link, const std::string& target, std::string* why);
+
+// What stands at the path, a link not followed, as the bench sees it:
+// "symlink <its target>", "file <its hard links>", "directory" or
+// "missing"; the reason when the bench did not answer.
+std::string WhatStandsAt(const std::string& path);
 
 }  // namespace e2e

@@ -43,6 +43,8 @@ std::string BuiltExePath();
 // files, the program's autostart value.
 using test_support::DeleteRunValue;
 using test_support::FileExists;
+using test_support::FolderEntries;
+using test_support::HardLinksOf;
 using test_support::HasIniLine;
 using test_support::IniText;
 using test_support::NonBlankLines;

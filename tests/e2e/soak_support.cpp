@@ -56,6 +56,10 @@ bool Answers(HWND window, DWORD timeoutMs) {
 
 HWND StartAndWaitUntilRunning(e2e::ProgramUnderTest& program, const std::string& ini) {
   program.WriteIni(ini);
+  return StartOnTheIniAsItIs(program);
+}
+
+HWND StartOnTheIniAsItIs(e2e::ProgramUnderTest& program) {
   if (!program.Start()) return nullptr;
   HWND overlay = program.WaitForOverlay();
   if (!overlay) return nullptr;

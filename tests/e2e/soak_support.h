@@ -31,6 +31,8 @@ bool Answers(HWND window, DWORD timeoutMs = 10000);
 // Starts a copy with the INI given and waits until start-up has finished
 // (the tray icon is there); returns its overlay window or null.
 HWND StartAndWaitUntilRunning(e2e::ProgramUnderTest& program, const std::string& ini);
+// The same on the INI as it stands (or none).
+HWND StartOnTheIniAsItIs(e2e::ProgramUnderTest& program);
 // Asks the overlay to close and checks the copy ends with exit code 0 and
 // takes its icon with it.
 void CloseAndExpectCleanEnd(e2e::ProgramUnderTest& program, HWND overlay);

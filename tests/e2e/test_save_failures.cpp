@@ -3,7 +3,9 @@
 // by a directory. The settings window opened from the tray, a slider moved,
 // 确定: a message box in the program's own name says what was not saved and
 // where; the new values hold for the run; after the driver lets go and the
-// program starts again, the INI holds what it held before.
+// program starts again, the INI holds what it held before. So too 恢复默认
+// on an INI that 确定 may not replace (read-only, or held open): told, and
+// the INI keeps its bytes and its attributes.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -30,7 +32,7 @@ void PrintTo(const UnwritableIni& ini, std::ostream* out) { *out << ini.name; }
 
 const UnwritableIni kUnwritableInis[] = {{"HeldOpen", false}, {"Directory", true}};
 
-class SaveFailureE2E : public ::testing::TestWithParam<UnwritableIni> {
+class UnwritableIniTest : public ::testing::Test {
  protected:
   void SetUp() override {
     e2e::DeleteRunValue();
@@ -70,6 +72,8 @@ class SaveFailureE2E : public ::testing::TestWithParam<UnwritableIni> {
   RECT m_icon{};
   HANDLE m_held = INVALID_HANDLE_VALUE;
 };
+
+class SaveFailureE2E : public UnwritableIniTest, public ::testing::WithParamInterface<UnwritableIni> {};
 
 TEST_P(SaveFailureE2E, OkThatCannotWriteTheIniSaysSoAndTheIniKeepsWhatItHeld) {
   const UnwritableIni& ini = GetParam();
@@ -151,6 +155,60 @@ TEST_P(SaveFailureE2E, OkThatCannotWriteTheIniSaysSoAndTheIniKeepsWhatItHeld) {
 
 INSTANTIATE_TEST_SUITE_P(UnwritableIni, SaveFailureE2E, ::testing::ValuesIn(kUnwritableInis),
                          [](const ::testing::TestParamInfo<UnwritableIni>& info) {
+                           return std::string(info.param.name);
+                         });
+
+struct UnreplaceableIni {
+  const char* name;
+  bool readOnly;  // else held open without sharing
+};
+
+void PrintTo(const UnreplaceableIni& ini, std::ostream* out) { *out << ini.name; }
+
+const UnreplaceableIni kUnreplaceableInis[] = {{"ReadOnly", true}, {"HeldOpen", false}};
+
+class RestoreDefaultsFailureE2E : public UnwritableIniTest, public ::testing::WithParamInterface<UnreplaceableIni> {};
+
+TEST_P(RestoreDefaultsFailureE2E, RestoringTheDefaultsOverAnIniOkMayNotReplaceSaysSoAndKeepsIt) {
+  e2e::ProgramUnderTest program(e2e::TestFolderName());
+  program.WriteIni(e2e::IniText(0, 300, 150));
+  if (GetParam().readOnly) {
+    ASSERT_TRUE(SetFileAttributesA(program.IniPath().c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
+  }
+  const std::string before = e2e::ReadFileBytes(program.IniPath());
+  const DWORD attributes = GetFileAttributesA(program.IniPath().c_str());
+  ASSERT_NO_FATAL_FAILURE(StartUntilTheIcon(program));
+  if (!GetParam().readOnly) {
+    m_held = CreateFileA(program.IniPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(m_held, INVALID_HANDLE_VALUE);
+  }
+
+  HWND settings = e2e::OpenSettingsFromTray(program, m_icon);
+  ASSERT_NE(settings, nullptr);
+  ASSERT_TRUE(PostMessageA(e2e::ChildOf(settings, "Button", "恢复默认"), BM_CLICK, 0, 0));
+  const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(program.Pid(), kCaption);
+  ASSERT_NE(box.window, nullptr) << "恢复默认 replaced the INI, or lost the defaults, without a word";
+  EXPECT_NE(box.text.find("设置没有保存到配置文件"), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find(program.IniPath()), std::string::npos) << "where: " << box.text;
+  e2e::PressOk(box.window);
+  // The window stays, showing the defaults, which hold for the run.
+  ASSERT_TRUE(e2e::WaitFor([&] { return e2e::FindMessageBox(program.Pid(), kCaption).window == nullptr; }));
+  ASSERT_TRUE(IsWindow(settings));
+  EXPECT_EQ(e2e::WindowText(e2e::SettingsControlOf(settings, SettingsControl::标签距离x)),
+            std::to_string(e2e::DefaultXTrigger()) + " 像素");
+  ASSERT_TRUE(e2e::CloseByCloseButton(settings));
+  if (m_held != INVALID_HANDLE_VALUE) {
+    CloseHandle(m_held);
+    m_held = INVALID_HANDLE_VALUE;
+  }
+  EXPECT_EQ(e2e::ReadFileBytes(program.IniPath()), before) << "the INI was changed";
+  EXPECT_EQ(GetFileAttributesA(program.IniPath().c_str()), attributes) << "the INI's attributes were changed";
+  EXPECT_FALSE(e2e::FileExists(program.Folder() + "\\Quillfinch.in~")) << "the save's copy stayed";
+  ASSERT_NO_FATAL_FAILURE(Close(program));
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreplaceableIni, RestoreDefaultsFailureE2E, ::testing::ValuesIn(kUnreplaceableInis),
+                         [](const ::testing::TestParamInfo<UnreplaceableIni>& info) {
                            return std::string(info.param.name);
                          });
 

@@ -6,7 +6,8 @@
 // byte for byte what it was, and once there is room again the next start
 // runs on the file's values; so too where there is room for a copy of the
 // file but not for what the profile writer makes of it. A first start on a full volume leaves no
-// half-written INI for the next start to take for the user's.
+// half-written INI for the next start to take for the user's, nor, where the INI is a link to a
+// file that is not there yet, an empty file at the link's target.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -78,14 +79,6 @@ class SmallVolumeTest : public ::testing::Test {
     ASSERT_EQ(e2e::FreeBytes(m_program->Folder()), roomLeft);
   }
 
-  // Starts the copy on the INI as it stands and waits for its icon.
-  HWND StartOnTheIniAsItIs() const {
-    if (!m_program->Start()) return nullptr;
-    HWND overlay = m_program->WaitForOverlay();
-    if (!overlay || !e2e::WaitFor([&] { return e2e::TrayIconShown(overlay); })) return nullptr;
-    return overlay;
-  }
-
   std::unique_ptr<e2e::ProgramUnderTest> m_program;
   std::unique_ptr<e2e::SmallVolume> m_volume;
 };
@@ -131,7 +124,7 @@ TEST_P(FullVolumeE2E, OkOnAFullVolumeSaysTheDiskIsFullAndLeavesTheIniByteForByte
   // Room again: the next start runs on what the file holds.
   ASSERT_TRUE(DeleteFileA(Filler().c_str()));
   DeleteFileA((m_program->Folder() + "\\writer").c_str());
-  overlay = StartOnTheIniAsItIs();
+  overlay = soak::StartOnTheIniAsItIs(*m_program);
   ASSERT_NE(overlay, nullptr);
   settings = e2e::OpenSettingsByCommand(*m_program, overlay);
   ASSERT_NE(settings, nullptr);
@@ -144,9 +137,28 @@ TEST_P(FullVolumeE2E, OkOnAFullVolumeSaysTheDiskIsFullAndLeavesTheIniByteForByte
 INSTANTIATE_TEST_SUITE_P(SmallVolume, FullVolumeE2E, ::testing::ValuesIn(kVolumeCases),
                          [](const ::testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
 
-using FirstStartOnAFullVolumeE2E = SmallVolumeTest;
+// A first start on the full volume, the INI missing, or a link to a file
+// that is not there yet (made by the bench, in a folder of the volume).
+struct FirstStartCase {
+  const char* name;
+  bool throughALink;
+};
 
-TEST_F(FirstStartOnAFullVolumeE2E, LeavesNoHalfWrittenIniAndSaysWhy) {
+void PrintTo(const FirstStartCase& c, std::ostream* out) { *out << c.name; }
+
+const FirstStartCase kFirstStartCases[] = {{"NoIni", false}, {"ALinkToAMissingIni", true}};
+
+class FirstStartOnAFullVolumeE2E : public SmallVolumeTest, public ::testing::WithParamInterface<FirstStartCase> {};
+
+TEST_P(FirstStartOnAFullVolumeE2E, LeavesNoHalfWrittenIniAndSaysWhy) {
+  const std::string synced = m_program->Folder() + "\\synced";
+  std::vector<std::string> entries = {"Quillfinch.exe", "filler"};
+  if (GetParam().throughALink) {
+    ASSERT_TRUE(CreateDirectoryA(synced.c_str(), nullptr));
+    std::string why;
+    ASSERT_TRUE(e2e::MakeSymbolicLink(m_program->IniPath(), synced + "\\Quillfinch.ini", &why)) << why;
+    entries.push_back("synced");
+  }
   ASSERT_NO_FATAL_FAILURE(FillTheVolume());
   ASSERT_TRUE(m_program->Start());
   HWND settings = e2e::WaitForSettingsWindow(*m_program);
@@ -164,8 +176,12 @@ TEST_F(FirstStartOnAFullVolumeE2E, LeavesNoHalfWrittenIniAndSaysWhy) {
   ASSERT_NE(overlay, nullptr);
   ASSERT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconShown(overlay); }));
   ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(*m_program, overlay));
-  EXPECT_EQ(e2e::FolderEntries(m_program->Folder()), (std::vector<std::string>{"Quillfinch.exe", "filler"}))
-      << "a half-written INI or the save's copy was left";
+  EXPECT_EQ(e2e::FolderEntries(m_program->Folder()), entries) << "a half-written INI or the save's copy was left";
+  if (GetParam().throughALink) {
+    const std::vector<std::string> targets = e2e::FolderEntries(synced);
+    EXPECT_TRUE(targets.empty()) << "an empty file was left at the link's target: " << targets.front();
+    EXPECT_EQ(e2e::WhatStandsAt(m_program->IniPath()).compare(0, 8, "symlink "), 0) << "the link was replaced";
+  }
 
   // With room, the next start is a first run again and writes the file whole.
   ASSERT_TRUE(DeleteFileA(Filler().c_str()));
@@ -182,5 +198,10 @@ TEST_F(FirstStartOnAFullVolumeE2E, LeavesNoHalfWrittenIniAndSaysWhy) {
   EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=" + std::to_string(GetSystemMetrics(SM_CYSCREEN) / 10))) << ini;
   ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(*m_program, overlay));
 }
+
+INSTANTIATE_TEST_SUITE_P(SmallVolume, FirstStartOnAFullVolumeE2E, ::testing::ValuesIn(kFirstStartCases),
+                         [](const ::testing::TestParamInfo<FirstStartCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -107,6 +107,11 @@ TEST(SaveFailures, StepsOfOneActionAddUpAndEachFailureIsKeptOnce) {
   deniedFirst.Add(ConfigFileFailure("C:\\a.ini", false, 112, true));
   EXPECT_FALSE(deniedFirst.diskFull);
   EXPECT_EQ(deniedFirst.errorCode, 5u);
+  SaveFailures checkFirst;
+  checkFirst.Add(ConfigFileFailure("C:\\a.ini", false, 0, false, true));
+  checkFirst.Add(ConfigFileFailure("C:\\a.ini", false, 5, false));
+  EXPECT_TRUE(checkFirst.unchecked);
+  EXPECT_EQ(checkFirst.errorCode, 0u);
 
   // A step that did not touch the registry leaves its failure standing.
   SaveFailures refused = RegistryOnly(AutoStartSync::NotWritten);
@@ -138,6 +143,8 @@ const std::string kAutoStartToo = "也无法设置开机自动启动";
 const std::string kDiskFull = "磁盘已满";
 const std::string kFreeSomeSpace = "请在这个磁盘上腾出一些空间后再保存设置";
 const std::string kErrorCode = "Windows 错误代码";
+const std::string kUnchecked =
+    "无法核对：程序写入的新文件无法确认完整无误，所以没有用它替换这个文件，这个文件保持原样。";
 
 struct MessageCase {
   const char* what;
@@ -167,7 +174,20 @@ TEST(SaveFailureMessage, SaysWhatWasNotSavedWhereAndWhatToDo) {
       {"the file refused, with the code Windows gave",
        FileWith(32, false),
        {kFileNotSaved, kIni, kWritableFolder, "（Windows 错误代码 32）", kLostAtExit},
-       {kDiskFull, kFreeSomeSpace}},
+       {kDiskFull, kFreeSomeSpace, kUnchecked}},
+      // The check of the file written failed: that is what is told, no guessed cause.
+      {"the file written could not be checked",
+       ConfigFileFailure(kIni, false, 0, false, true),
+       {kFileNotSaved, kIni, kUnchecked, kLostAtExit},
+       {kWritableFolder, kDiskFull, kErrorCode}},
+      {"the file written could not be read back",
+       ConfigFileFailure(kIni, false, 32, false, true),
+       {kFileNotSaved, kUnchecked, "（Windows 错误代码 32）"},
+       {kWritableFolder, kDiskFull}},
+      {"a full disk is told as such, whatever the check found",
+       ConfigFileFailure(kIni, false, 112, true, true),
+       {kFileNotSaved, kDiskFull, kFreeSomeSpace},
+       {kUnchecked, kWritableFolder}},
       {"a full disk that gave no code",
        FileWith(0, true),
        {kFileNotSaved, kDiskFull, kFreeSomeSpace},

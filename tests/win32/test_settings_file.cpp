@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "settings/autostart_win.h"
+#include "settings/config_copy.h"
 #include "settings/config_text.h"
 #include "settings/settings_file_win.h"
 #include "tests/common/auto_start_sync_print.h"
@@ -36,6 +37,11 @@ using SettingsFileTest = settings_test::ProgramFolderTest;
 bool HasLineIn(const std::string& text, const std::string& line) {
   const std::vector<std::string> lines = NonBlankLines(text);
   return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The names in the folder of a file.
+std::vector<std::string> FolderEntriesOf(const std::string& file) {
+  return test_support::FolderEntries(file.substr(0, file.rfind('\\')));
 }
 
 // What a load gives when no distance comes from the file.
@@ -247,17 +253,8 @@ TEST_F(SettingsFileTest, DirectoryNamedLikeTheFileCountsAsExistingAndGivesDefaul
   SaveSettings();  // fails silently
 
   EXPECT_EQ(GetFileAttributesA(Ini().c_str()) & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((Ini() + "\\*").c_str(), &found);
-  int entries = 0;
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = found.cFileName;
-      if (name != "." && name != "..") ++entries;
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-  }
-  EXPECT_EQ(entries, 0) << "nothing is written into the directory";
+  const std::vector<std::string> entries = test_support::FolderEntries(Ini());
+  EXPECT_TRUE(entries.empty()) << "written into the directory: " << entries.front();
 }
 
 TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
@@ -467,7 +464,9 @@ struct FaultState {
   std::size_t cutAt = 0;      // bytes left of the file by a cut
   std::size_t cutOffEnd = 0;  // or bytes taken off its end
   bool volumeFull = false;    // what the free-space query answers
+  long long freeBytes = -1;   // or this, where not -1
   int writes = 0;
+  DWORD renameFlags = 0;  // what the last rename asked for
 };
 FaultState g_disk;
 
@@ -513,6 +512,7 @@ BOOL WINAPI FlushOnAFaultyDisk(HANDLE file) {
 }
 
 BOOL WINAPI MoveOnAFaultyDisk(LPCSTR from, LPCSTR to, DWORD flags) {
+  g_disk.renameFlags = flags;
   if (g_disk.fault == DiskFault::RenameRefused) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -527,6 +527,7 @@ BOOL WINAPI FreeSpaceOfAFaultyDisk(LPCSTR folder, PULARGE_INTEGER available, PUL
     if (available) available->QuadPart = 0;
     if (free) free->QuadPart = 0;
   }
+  if (g_disk.freeBytes >= 0 && available) available->QuadPart = static_cast<ULONGLONG>(g_disk.freeBytes);
   return answered;
 }
 
@@ -553,7 +554,12 @@ struct WholeFileCase {
   FaultState disk;
   DWORD errorCode;
   bool diskFull;
+  bool unchecked;  // the copy was written but did not hold the save
 };
+
+// Room on the volume for the copy of a file of the given size with its
+// three key lines of at most 30 bytes, less the bytes given.
+long long RoomForTheCopyOf(std::size_t bytes, long long less) { return static_cast<long long>(bytes) + 90 - less; }
 
 TEST_F(WholeFileTest, ASaveThatCannotBeMadeWholeLeavesTheFileByteForByte) {
   const std::string before = HandEditedIni();
@@ -562,18 +568,24 @@ TEST_F(WholeFileTest, ASaveThatCannotBeMadeWholeLeavesTheFileByteForByte) {
   const WholeFileCase cases[] = {
       // As Wine leaves a file it rewrote on a full volume: cut where the disk
       // ran out, the write reported done, the error left behind.
-      {"cut at 8192 bytes", {DiskFault::CutReportedDone, 3, 8192}, ERROR_DISK_FULL, true},
-      {"emptied", {DiskFault::CutReportedDone, 1, 0}, ERROR_DISK_FULL, true},
+      {"cut at 8192 bytes", {DiskFault::CutReportedDone, 3, 8192}, ERROR_DISK_FULL, true, true},
+      {"emptied", {DiskFault::CutReportedDone, 1, 0}, ERROR_DISK_FULL, true, true},
       // The new value cut to its first digit: "XTriggerDistance=1".
-      {"cut inside the new value", {DiskFault::CutReportedDone, 3, 0, 4}, ERROR_DISK_FULL, true},
-      {"cut among the user's notes", {DiskFault::CutReportedDone, 2, 2000}, ERROR_DISK_FULL, true},
+      {"cut inside the new value", {DiskFault::CutReportedDone, 3, 0, 4}, ERROR_DISK_FULL, true, true},
+      {"cut among the user's notes", {DiskFault::CutReportedDone, 2, 2000}, ERROR_DISK_FULL, true, true},
       // No error to go by: the volume's free space tells whether it was full.
-      {"cut without a word on a full volume", {DiskFault::CutWithoutAWord, 3, 8192, 0, true}, ERROR_DISK_FULL, true},
-      {"cut without a word, the volume with room", {DiskFault::CutWithoutAWord, 3, 8192}, 0, false},
-      {"no room for the copy", {DiskFault::CopyTakesNothing}, ERROR_DISK_FULL, true},
-      {"the last key refused", {DiskFault::KeyRefused}, ERROR_LOCK_VIOLATION, false},
-      {"the copy not put on the disk", {DiskFault::FlushRefused}, ERROR_WRITE_FAULT, false},
-      {"the rename refused", {DiskFault::RenameRefused}, ERROR_ACCESS_DENIED, false},
+      {"cut without a word on a full volume", {DiskFault::CutWithoutAWord, 3, 8192, 0, true}, ERROR_DISK_FULL, true,
+       true},
+      {"cut without a word, a byte short of room for the copy",
+       {DiskFault::CutWithoutAWord, 3, 8192, 0, false, RoomForTheCopyOf(before.size(), 1)}, ERROR_DISK_FULL, true, true},
+      // Room for it: nothing explains the cut, and the box says what was found.
+      {"cut without a word, just room for the copy",
+       {DiskFault::CutWithoutAWord, 3, 8192, 0, false, RoomForTheCopyOf(before.size(), 0)}, 0, false, true},
+      {"cut without a word, the volume with room", {DiskFault::CutWithoutAWord, 3, 8192}, 0, false, true},
+      {"no room for the copy", {DiskFault::CopyTakesNothing}, ERROR_DISK_FULL, true, false},
+      {"the last key refused", {DiskFault::KeyRefused}, ERROR_LOCK_VIOLATION, false, false},
+      {"the copy not put on the disk", {DiskFault::FlushRefused}, ERROR_WRITE_FAULT, false, false},
+      {"the rename refused", {DiskFault::RenameRefused}, ERROR_ACCESS_DENIED, false, false},
   };
   // clang-format on
   for (const WholeFileCase& c : cases) {
@@ -588,18 +600,27 @@ TEST_F(WholeFileTest, ASaveThatCannotBeMadeWholeLeavesTheFileByteForByte) {
     EXPECT_EQ(failures.configFilePath, Ini());
     EXPECT_EQ(failures.errorCode, c.errorCode);
     EXPECT_EQ(failures.diskFull, c.diskFull);
+    EXPECT_EQ(failures.unchecked, c.unchecked);
+    // The box's words follow: a full disk, else a check that failed, else a guess at the cause.
+    const std::string box = SaveFailureMessage(failures);
+    EXPECT_EQ(box.find("磁盘已满") != std::string::npos, c.diskFull) << box;
+    EXPECT_EQ(box.find("无法核对") != std::string::npos, c.unchecked && !c.diskFull) << box;
+    EXPECT_EQ(box.find("您可以写入的文件夹") != std::string::npos, !c.unchecked && !c.diskFull) << box;
     EXPECT_TRUE(ReadFileBytes(Ini()) == before) << "the file was changed";
     EXPECT_FALSE(FileExists(Copy())) << "the copy stayed";
     EXPECT_EQ(Fields(m_record), Fields({1, 150, 108, 5})) << "the values stay in memory";
   }
 
-  // Once the disk takes it, the same save is made, every line kept.
+  // Once the disk takes it, the same save is made, every line kept, by a
+  // rename that is on the disk before it returns (a power cut right after
+  // it must not find the old file).
   g_disk = FaultState();
   ASSERT_TRUE(WriteFileBytes(Ini(), before)) << Ini();
   const SaveFailures failures = SaveSettings();
   EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
   EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), HandEditedLinesAfterASave(1, 150));
   EXPECT_FALSE(FileExists(Copy()));
+  EXPECT_EQ(g_disk.renameFlags, static_cast<DWORD>(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
 }
 
 TEST_F(WholeFileTest, RestoringTheDefaultsReplacesTheFileWholeOrNotAtAll) {
@@ -640,41 +661,342 @@ TEST_F(WholeFileTest, AFirstLoadThatCannotWriteTheFileWholeLeavesNoFileToBeReadL
   }
 }
 
-TEST_F(WholeFileTest, ACopyAKillLeftIsRemovedByTheNextStartAndTheNextSave) {
-  const std::string text = IniText(0, 300, 200);
-  ASSERT_TRUE(WriteFileBytes(Ini(), text)) << Ini();
-  for (const bool atStart : {true, false}) {
-    SCOPED_TRACE(atStart ? "the next start" : "the next save");
-    // Half made, and given the file's attributes already.
-    ASSERT_TRUE(WriteFileBytes(Copy(), "[Setting]\r\nAutoSta"));
-    ASSERT_TRUE(SetFileAttributesA(Copy().c_str(), FILE_ATTRIBUTE_HIDDEN));
-    const SaveFailures failures = atStart ? LoadSettings() : SaveSettings();
+// What may stand where a save makes its copy.
+enum class InTheWay {
+  HalfMade,          // a copy a kill left, half written and hidden
+  ReadOnly,          // one with a value of its own, read-only and hidden
+  Directory,         // a directory of the copy's name, not the program's to remove
+  HeldByAnotherOne,  // a file another program keeps open without sharing its removal
+};
+
+struct StaleCase {
+  const char* what;
+  InTheWay thing;
+  bool iniBefore;  // else a first start
+  bool atStart;    // else a save
+};
+
+TEST_F(WholeFileTest, WhatStandsInTheCopysPlaceKeepsNoSaveFromBeingMadeAndNothingOfItReachesTheFile) {
+  // clang-format off
+  const StaleCase cases[] = {
+      {"a half-made copy, the next start", InTheWay::HalfMade, true, true},
+      {"a half-made copy, the next save", InTheWay::HalfMade, true, false},
+      {"a read-only copy, a first start", InTheWay::ReadOnly, false, true},
+      {"a read-only copy, the next start", InTheWay::ReadOnly, true, true},
+      {"a read-only copy, the next save", InTheWay::ReadOnly, true, false},
+      {"a directory, a first start", InTheWay::Directory, false, true},
+      {"a directory, the next save", InTheWay::Directory, true, false},
+      {"a file held by another program, a first start", InTheWay::HeldByAnotherOne, false, true},
+      {"a file held by another program, the next save", InTheWay::HeldByAnotherOne, true, false},
+  };
+  // clang-format on
+  int n = 0;
+  for (const StaleCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string ini = UseCaseFolder(++n);
+    const std::string copy = ini.substr(0, ini.size() - 1) + "~";
+    const std::string otherCopy = ini.substr(0, ini.size() - 2) + "~1";
+    if (c.iniBefore) {
+      ASSERT_TRUE(WriteFileBytes(ini, IniText(0, 300, 200))) << ini;
+    }
+    const DWORD attributesBefore = c.iniBefore ? GetFileAttributesA(ini.c_str()) : FILE_ATTRIBUTE_ARCHIVE;
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (c.thing == InTheWay::Directory) {
+      ASSERT_TRUE(CreateDirectoryA(copy.c_str(), nullptr));
+    } else {
+      ASSERT_TRUE(WriteFileBytes(copy, c.thing == InTheWay::HalfMade ? "[Setting]\r\nAutoSta" : IniText(1, 777, 777)));
+      const DWORD attributes =
+          c.thing == InTheWay::HalfMade ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+      ASSERT_TRUE(SetFileAttributesA(copy.c_str(), attributes));
+    }
+    if (c.thing == InTheWay::HeldByAnotherOne) {
+      held = CreateFileA(copy.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    }
+    m_record = {0, 300, 200, 5};
+
+    const SaveFailures failures = c.atStart ? LoadSettings() : SaveSettings();
+
     EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
-    EXPECT_FALSE(FileExists(Copy()));
-    EXPECT_EQ(Fields(m_record), Fields({0, 300, 200, 5}));
-    EXPECT_TRUE(HasLineIn(ReadFileBytes(Ini()), "XTriggerDistance=300"));
+    const int32_t x = c.iniBefore ? 300 : Defaults().XTriggerDistance;
+    EXPECT_EQ(Fields(m_record), Fields({0, x, c.iniBefore ? 200 : Defaults().YTriggerDistance, 5}));
+    const std::string text = ReadFileBytes(ini);
+    EXPECT_TRUE(HasLineIn(text, "XTriggerDistance=" + std::to_string(x))) << text;
+    EXPECT_EQ(text.find("777"), std::string::npos) << "the stale copy reached the file";
+    EXPECT_EQ(GetFileAttributesA(ini.c_str()), attributesBefore) << "the file got attributes it did not have";
+    EXPECT_FALSE(FileExists(otherCopy)) << "the save's copy stayed under its other name";
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    if (c.thing == InTheWay::Directory) {
+      EXPECT_EQ(GetFileAttributesA(copy.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+                static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    } else if (c.thing != InTheWay::HeldByAnotherOne) {
+      EXPECT_FALSE(FileExists(copy)) << "the stale copy stayed";
+    }
   }
 }
 
-TEST_F(WholeFileTest, TheFileKeepsItsAttributesAndAReadOnlyFileIsNotReplaced) {
-  const std::string text = IniText(0, 300, 200);
-  ASSERT_TRUE(WriteFileBytes(Ini(), text)) << Ini();
-  ASSERT_TRUE(SetFileAttributesA(Ini().c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
-  m_record = {0, 310, 200, 5};
-  EXPECT_FALSE(SaveSettings().Any());
-  EXPECT_TRUE(HasLineIn(ReadFileBytes(Ini()), "XTriggerDistance=310"));
-  const DWORD attributes = GetFileAttributesA(Ini().c_str());
-  EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN)) << attributes;
+struct AttributeCase {
+  const char* what;
+  DWORD attributes;
+  bool restoreDefaults;  // else 确定's save
+};
 
-  ASSERT_TRUE(SetFileAttributesA(Ini().c_str(), FILE_ATTRIBUTE_READONLY));
-  const std::string before = ReadFileBytes(Ini());
-  m_record = {0, 320, 200, 5};
-  const SaveFailures failures = SaveSettings();
+TEST_F(WholeFileTest, TheFileKeepsItsAttributesAndAReadOnlyFileIsNotReplaced) {
+  // clang-format off
+  const AttributeCase cases[] = {
+      {"hidden", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, false},
+      {"a system file", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE, false},
+      {"hidden and a system file", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
+      {"none but archive", FILE_ATTRIBUTE_ARCHIVE, false},
+      {"hidden and a system file, the defaults restored", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, true},
+      {"read-only", FILE_ATTRIBUTE_READONLY, false},
+      {"read-only, the defaults restored", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, true},
+      {"read-only and hidden, the defaults restored", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, true},
+  };
+  // clang-format on
+  int n = 0;
+  for (const AttributeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string ini = UseCaseFolder(++n);
+    ASSERT_TRUE(WriteFileBytes(ini, IniText(0, 300, 200))) << ini;
+    ASSERT_TRUE(SetFileAttributesA(ini.c_str(), c.attributes));
+    const DWORD attributes = GetFileAttributesA(ini.c_str());
+    const std::string before = ReadFileBytes(ini);
+    m_record = {0, 310, 200, 5};
+
+    const SaveFailures failures = c.restoreDefaults ? LoadDefaultSettings() : SaveSettings();
+
+    EXPECT_EQ(GetFileAttributesA(ini.c_str()), attributes) << "the file's attributes changed";
+    EXPECT_FALSE(FileExists(ini.substr(0, ini.size() - 1) + "~"));
+    if (c.attributes & FILE_ATTRIBUTE_READONLY) {
+      // What the profile functions could not write is not replaced either.
+      EXPECT_TRUE(failures.configFile);
+      EXPECT_EQ(failures.errorCode, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+      EXPECT_EQ(ReadFileBytes(ini), before);
+    } else {
+      EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
+      const std::string x = c.restoreDefaults ? std::to_string(Defaults().XTriggerDistance) : "310";
+      EXPECT_TRUE(HasLineIn(ReadFileBytes(ini), "XTriggerDistance=" + x));
+    }
+    SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// --- a program that holds a file for a moment -------------------------------------
+
+// The step of a save that a stand-in for such a program refuses.
+enum class HeldStep {
+  OpeningTheFile,   // the file's open for reading
+  MakingTheCopy,    // the copy's creation
+  FlushingTheCopy,  // the copy's open to put it on the disk and read it back
+  WritingAKey,      // the profile writer's rewrite of the copy
+  Renaming,         // the copy's rename over the file
+  RemovingAStaleCopy,
+};
+
+struct HolderState {
+  HeldStep step = HeldStep::OpeningTheFile;
+  int refusalsLeft = 0;
+  DWORD error = ERROR_SHARING_VIOLATION;
+  int refused = 0;
+  int scannerKeptOut = 0;  // the save's opens of a file that a scanner could not read meanwhile
+};
+HolderState g_holder;
+
+bool IsCopyPath(LPCSTR path) { return path && std::string(path).back() == '~'; }
+
+bool Refuse(HeldStep step) {
+  if (g_holder.step != step || g_holder.refusalsLeft == 0) return false;
+  --g_holder.refusalsLeft;
+  ++g_holder.refused;
+  SetLastError(g_holder.error);
+  return true;
+}
+
+HANDLE WINAPI CreateFileOfAHeldFile(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                    DWORD disposition, DWORD flags, HANDLE tmpl) {
+  const bool copy = IsCopyPath(path);
+  if ((!copy && disposition == OPEN_EXISTING && (access & GENERIC_READ) && Refuse(HeldStep::OpeningTheFile)) ||
+      (copy && disposition == CREATE_NEW && Refuse(HeldStep::MakingTheCopy)) ||
+      (copy && disposition == OPEN_EXISTING && Refuse(HeldStep::FlushingTheCopy))) {
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE file = platform::RealApi().CreateFileA(path, access, share, security, disposition, flags, tmpl);
+  // Whatever the save writes, a scanner may read while it does.
+  if (file != INVALID_HANDLE_VALUE && (access & GENERIC_WRITE) && !(flags & FILE_FLAG_DELETE_ON_CLOSE)) {
+    HANDLE scanner = platform::RealApi().CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (scanner == INVALID_HANDLE_VALUE) ++g_holder.scannerKeptOut;
+    if (scanner != INVALID_HANDLE_VALUE) CloseHandle(scanner);
+  }
+  return file;
+}
+
+BOOL WINAPI WriteProfileOfAHeldFile(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+  if (Refuse(HeldStep::WritingAKey)) return FALSE;
+  return platform::RealApi().WritePrivateProfileStringA(section, key, value, file);
+}
+
+BOOL WINAPI MoveAHeldFile(LPCSTR from, LPCSTR to, DWORD flags) {
+  if (Refuse(HeldStep::Renaming)) return FALSE;
+  return platform::RealApi().MoveFileExA(from, to, flags);
+}
+
+BOOL WINAPI DeleteAHeldFile(LPCSTR path) {
+  if (IsCopyPath(path) && Refuse(HeldStep::RemovingAStaleCopy)) return FALSE;
+  return platform::RealApi().DeleteFileA(path);
+}
+
+struct HolderCase {
+  const char* what;
+  HeldStep step;
+  int refusals;
+  DWORD error;
+  bool saved;
+  bool directoryAsCopy = false;  // a directory stands in the copy's place, and is no holder
+};
+
+TEST_F(SettingsFileTest, EveryStepIsTriedAgainWhileAHolderRefusesItForAboutASecond) {
+  platform::Api().CreateFileA = CreateFileOfAHeldFile;
+  platform::Api().WritePrivateProfileStringA = WriteProfileOfAHeldFile;
+  platform::Api().MoveFileExA = MoveAHeldFile;
+  platform::Api().DeleteFileA = DeleteAHeldFile;
+  constexpr int kAll = kHolderPauses;
+  constexpr DWORD kShared = ERROR_SHARING_VIOLATION;
+  // clang-format off
+  const HolderCase cases[] = {
+      {"the file's open", HeldStep::OpeningTheFile, kAll, kShared, true},
+      {"the file's open, a moment too long", HeldStep::OpeningTheFile, kAll + 1, kShared, false},
+      {"the copy's creation", HeldStep::MakingTheCopy, kAll, kShared, true},
+      {"the copy's creation, a moment too long", HeldStep::MakingTheCopy, kAll + 1, kShared, false},
+      // A folder that takes no new file gives the same answer, and goes on giving it.
+      {"the copy's creation in a folder that takes no new file", HeldStep::MakingTheCopy, 1000, ERROR_ACCESS_DENIED,
+       false},
+      {"the copy's flush", HeldStep::FlushingTheCopy, kAll, kShared, true},
+      {"the copy's flush, a moment too long", HeldStep::FlushingTheCopy, kAll + 1, kShared, false},
+      {"a key's write", HeldStep::WritingAKey, kAll, kShared, true},
+      {"a key's write, a moment too long", HeldStep::WritingAKey, kAll + 1, kShared, false},
+      // Wine's answer for a rename onto a file held open, Windows' where the holder does not share its removal.
+      {"the rename", HeldStep::Renaming, kAll, ERROR_ACCESS_DENIED, true},
+      {"the rename, a moment too long", HeldStep::Renaming, kAll + 1, ERROR_ACCESS_DENIED, false},
+      {"the rename, held longer than any holder", HeldStep::Renaming, 1000, kShared, false},
+      {"the rename, a directory in the copy's place", HeldStep::Renaming, kAll, ERROR_ACCESS_DENIED, true, true},
+  };
+  // clang-format on
+  int n = 0;
+  for (const HolderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string ini = UseCaseFolder(++n);
+    const std::string before = IniText(0, 300, 200);
+    ASSERT_TRUE(WriteFileBytes(ini, before)) << ini;
+    if (c.directoryAsCopy) {
+      ASSERT_TRUE(CreateDirectoryA((ini.substr(0, ini.size() - 1) + "~").c_str(), nullptr));
+    }
+    g_holder = {c.step, c.refusals, c.error, 0};
+    m_record = {0, 310, 200, 5};
+
+    const SaveFailures failures = SaveSettings();
+
+    EXPECT_EQ(g_holder.refused, std::min(c.refusals, kAll + 1)) << "the step was tried that many times more";
+    EXPECT_EQ(g_holder.scannerKeptOut, 0) << "a file the save wrote could not be read by a scanner meanwhile";
+    EXPECT_EQ(failures.configFile, !c.saved) << SaveFailureMessage(failures);
+    if (c.saved) {
+      EXPECT_TRUE(HasLineIn(ReadFileBytes(ini), "XTriggerDistance=310"));
+    } else {
+      EXPECT_EQ(failures.errorCode, c.error);
+      EXPECT_EQ(ReadFileBytes(ini), before) << "the file was changed";
+    }
+    const std::vector<std::string> left = c.directoryAsCopy
+                                              ? std::vector<std::string>{"Quillfinch.ini", "Quillfinch.in~"}
+                                              : std::vector<std::string>{"Quillfinch.ini"};
+    EXPECT_EQ(FolderEntriesOf(ini), left) << "a copy stayed";
+  }
+  g_holder = HolderState();
+}
+
+TEST_F(SettingsFileTest, AStaleCopyHeldMoreThanAMomentMakesTheSaveTakeAnotherName) {
+  platform::Api().DeleteFileA = DeleteAHeldFile;
+  for (const int refusals : {kHolderPauses, kHolderPauses + 1}) {
+    SCOPED_TRACE(refusals);
+    const std::string ini = UseCaseFolder(refusals);
+    const std::string copy = ini.substr(0, ini.size() - 1) + "~";
+    ASSERT_TRUE(WriteFileBytes(ini, IniText(0, 300, 200))) << ini;
+    ASSERT_TRUE(WriteFileBytes(copy, IniText(1, 777, 777))) << copy;
+    g_holder = {HeldStep::RemovingAStaleCopy, refusals, ERROR_SHARING_VIOLATION, 0};
+    m_record = {0, 310, 200, 5};
+
+    const SaveFailures failures = SaveSettings();
+
+    EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
+    const std::string text = ReadFileBytes(ini);
+    EXPECT_TRUE(HasLineIn(text, "XTriggerDistance=310")) << text;
+    EXPECT_EQ(text.find("777"), std::string::npos) << "the stale copy reached the file";
+    // Removed once the holder let go in time; else it stays for the next start.
+    const std::vector<std::string> left = refusals == kHolderPauses
+                                              ? std::vector<std::string>{"Quillfinch.ini"}
+                                              : std::vector<std::string>{"Quillfinch.ini", "Quillfinch.in~"};
+    EXPECT_EQ(FolderEntriesOf(ini), left);
+    if (refusals == kHolderPauses) continue;
+    // The next start removes it, and a copy a kill left under another name.
+    g_holder = HolderState();
+    ASSERT_TRUE(WriteFileBytes(ini.substr(0, ini.size() - 2) + "~1", "[Setting]\r\nAuto"));
+    EXPECT_FALSE(LoadSettings().Any());
+    EXPECT_EQ(FolderEntriesOf(ini), std::vector<std::string>{"Quillfinch.ini"});
+  }
+  g_holder = HolderState();
+}
+
+// --- a file with other names (hard links) -----------------------------------------
+
+// The n-th call of WriteFile from now on finds the disk full.
+int g_writesUntilFull = 0;
+
+BOOL WINAPI WriteFileUntilTheDiskIsFull(HANDLE file, LPCVOID data, DWORD size, LPDWORD written,
+                                        LPOVERLAPPED overlapped) {
+  if (g_writesUntilFull > 0 && --g_writesUntilFull == 0) {
+    // Part of it taken, as a disk that runs out in the middle does.
+    platform::RealApi().WriteFile(file, data, size / 2, written, overlapped);
+    SetLastError(ERROR_DISK_FULL);
+    return FALSE;
+  }
+  return platform::RealApi().WriteFile(file, data, size, written, overlapped);
+}
+
+TEST_F(SettingsFileTest, AFileWithAnotherNameIsWrittenInPlaceAndKeepsIt) {
+  const std::string other = m_folder + "\\synced.ini";
+  const std::string before = IniText(0, 300, 200);
+  ASSERT_TRUE(WriteFileBytes(Ini(), before)) << Ini();
+  ASSERT_TRUE(CreateHardLinkA(other.c_str(), Ini().c_str(), nullptr)) << GetLastError();
+  ASSERT_EQ(test_support::HardLinksOf(Ini()), 2u);
+  platform::Api().WriteFile = WriteFileUntilTheDiskIsFull;
+  platform::Api().CreateFileA = CreateFileOfAHeldFile;
+  g_holder = HolderState();
+
+  // The copy has room, the file does not: what it held goes back over it.
+  // (AutoStart differs in the half of the file that the disk takes.)
+  g_writesUntilFull = 2;
+  m_record = {1, 310, 200, 5};
+  SaveFailures failures = SaveSettings();
   EXPECT_TRUE(failures.configFile);
-  EXPECT_EQ(failures.errorCode, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(failures.diskFull);
+  EXPECT_EQ(failures.errorCode, static_cast<DWORD>(ERROR_DISK_FULL));
   EXPECT_EQ(ReadFileBytes(Ini()), before);
-  EXPECT_FALSE(FileExists(Copy()));
-  SetFileAttributesA(Ini().c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadFileBytes(other), before);
+
+  for (const bool restoreDefaults : {false, true}) {
+    SCOPED_TRACE(restoreDefaults ? "the defaults restored" : "a save");
+    g_writesUntilFull = 0;
+    m_record = {0, 320, 200, 5};
+    failures = restoreDefaults ? LoadDefaultSettings() : SaveSettings();
+    EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
+    const std::string x = "XTriggerDistance=" + (restoreDefaults ? std::to_string(Defaults().XTriggerDistance) : "320");
+    EXPECT_TRUE(HasLineIn(ReadFileBytes(Ini()), x));
+    EXPECT_TRUE(HasLineIn(ReadFileBytes(other), x)) << "the other name kept the old file";
+    EXPECT_EQ(test_support::HardLinksOf(Ini()), 2u) << "the file lost its other name";
+    EXPECT_EQ(FolderEntriesOf(Ini()), (std::vector<std::string>{"Quillfinch.ini", "synced.ini"})) << "a copy stayed";
+  }
+  EXPECT_EQ(g_holder.scannerKeptOut, 0) << "the file written in place could not be read by a scanner meanwhile";
 }
 
 // --- an exe path the code page cannot spell, or one too long -------------------

@@ -1,10 +1,13 @@
 # shellcheck shell=bash
 # What an end-to-end test asks of its bench's Linux side, which its Win32
 # driver cannot do itself: a small volume mounted for it (a tmpfs, as root),
-# and a watch over a folder that kills the program under test (kill -9 of
-# its own Linux process) at the k-th file-system event there (inotifywait,
-# from inotify-tools). The driver stays plain Win32: it writes a request
-# into the folder that QF_BENCH_REQUESTS names and waits for the answer.
+# a watch over a folder that kills the program under test (kill -9 of its
+# own Linux process) at the k-th file-system event there (inotifywait, from
+# inotify-tools), and symbolic links, which Wine does not make (its
+# CreateSymbolicLinkW answers TRUE and makes nothing) and does not show (a
+# link is its target to every Windows call, and a link to a missing file is
+# no file at all). The driver stays plain Win32: it writes a request into
+# the folder that QF_BENCH_REQUESTS names and waits for the answer.
 #
 #   request   the verb and each argument on a line of its own (a path may
 #             hold spaces), written as request.new and renamed to request
@@ -21,9 +24,14 @@
 #                                stands
 #   unwatch                      ends the watch once no event has come for
 #                                a moment: "ok <events> <the event killed at, or 0>"
+#   symlink <link> <target>      a symbolic link at <link> to <target>, which
+#                                need not exist, in place of a link there
+#   what <path>                  what stands at the path, a link not followed:
+#                                "ok symlink <its target>", "ok file <its hard
+#                                links>", "ok directory" or "ok missing"
 #
-# A folder is a Windows path on Z:, inside the bench's own folder; nothing
-# outside it is mounted or watched. The server serves one test: it runs
+# A folder or path is a Windows path on Z:, inside the bench's own folder;
+# nothing outside it is mounted, watched or linked. The server serves one test: it runs
 # while the test's process does (tools/wine-run's, which becomes wine), and
 # when that ends, however it ends, it ends its watch and unmounts what it
 # mounted. A stop of the bench, and the next test's server, unmount what a
@@ -55,6 +63,20 @@ bench_path() {
   inside=$(realpath -m -- "$bench")
   case "$path" in "$inside"/?*) printf '%s' "$path" ;; *) return 1 ;; esac
 }
+
+# The Linux path of an entry on Z: in a folder inside the bench, the entry
+# itself not followed where it is a link (its folder is).
+bench_entry() {
+  local path folder
+  case "$1" in [Zz]:\\?*) ;; *) return 1 ;; esac
+  path=$(printf '%s' "${1#??}" | tr '\\' '/')
+  folder=$(realpath -m -- "$(dirname -- "$path")")
+  case "$folder/" in "$(realpath -m -- "$bench")"/?*) ;; *) return 1 ;; esac
+  printf '%s/%s' "$folder" "$(basename -- "$path")"
+}
+
+# A Linux path as the bench's Windows programs name it, on Z:.
+windows_path() { printf 'Z:%s' "$(printf '%s' "$1" | tr '/' '\\')"; }
 
 mount_volume() {
   local dir size=$2
@@ -158,6 +180,32 @@ unwatch_folder() {
   answer="ok $events $killed"
 }
 
+make_symlink() {
+  local link target out
+  link=$(bench_entry "$1") || { answer="failed not a path of the bench: $1"; return; }
+  target=$(bench_entry "$2") || { answer="failed not a path of the bench: $2"; return; }
+  # A link an earlier run left (Wine cannot remove one whose target is
+  # gone: it does not see it) goes; anything else stays.
+  if [ -L "$link" ]; then rm -f -- "$link"; fi
+  if [ -e "$link" ]; then answer="failed something stands at $1"; return; fi
+  if ! out=$(ln -s -- "$target" "$link" 2>&1); then answer="failed $out"; return; fi
+  answer=ok
+}
+
+what_is_at() {
+  local path
+  path=$(bench_entry "$1") || { answer="failed not a path of the bench: $1"; return; }
+  if [ -L "$path" ]; then
+    answer="ok symlink $(windows_path "$(readlink -- "$path")")"
+  elif [ -d "$path" ]; then
+    answer="ok directory"
+  elif [ -f "$path" ]; then
+    answer="ok file $(stat -c %h -- "$path")"
+  else
+    answer="ok missing"
+  fi
+}
+
 answer_request() {
   local folder=$1 request=()
   mapfile -t request <"$folder/request" 2>/dev/null
@@ -169,6 +217,8 @@ answer_request() {
     unmount) unmount_volume "${request[1]:-}" ;;
     watch) watch_folder "${request[1]:-}" "${request[2]:-}" "${request[3]:-}" ;;
     unwatch) unwatch_folder ;;
+    symlink) make_symlink "${request[1]:-}" "${request[2]:-}" ;;
+    what) what_is_at "${request[1]:-}" ;;
   esac
   echo "${request[*]} -> $answer"
   printf '%s\n' "$answer" >"$folder/answer.new"
