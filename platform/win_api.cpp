@@ -32,6 +32,8 @@ const WinApi kReal = {
     ::SetTimer,
     ::SetDllDirectoryA,
     ::GetProcAddress,
+    ::LoadLibraryExA,
+    ::LoadLibraryA,
 };
 
 WinApi g_api = kReal;

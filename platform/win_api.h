@@ -6,7 +6,8 @@
 // up or a profile write refused halfway, a module path in a folder the code
 // page cannot spell, a volume without short names, a code page that maps a
 // character to a look-alike, a flush or a rename that the disk refuses, a
-// volume that reports no free space). The
+// volume that reports no free space, a kernel32 without the newer DLL
+// search). The
 // program calls them through Api(); the Win32 tests replace an entry to make
 // it fail and put it back with ScopedApiOverride. Everything else is called
 // directly.
@@ -50,6 +51,10 @@ struct WinApi {
   // update) that answers no such function.
   decltype(&::SetDllDirectoryA) SetDllDirectoryA;
   decltype(&::GetProcAddress) GetProcAddress;
+  // The same system's LoadLibraryExA refuses the search flags; the settings
+  // window's load of comctl32 then falls back to LoadLibraryA.
+  decltype(&::LoadLibraryExA) LoadLibraryExA;
+  decltype(&::LoadLibraryA) LoadLibraryA;
 };
 
 // The table in force; starts out with the real functions.
