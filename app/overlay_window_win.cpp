@@ -97,9 +97,9 @@ bool RegisterOverlayClasses(HINSTANCE instance) {
 }  // namespace
 
 bool CreateOverlayWindow(HINSTANCE instance) {
-  // The window has no menu bar: 托盘菜单 (tray/) is the table of the tray
-  // pop-up's six entries, from which ShowTrayMenu builds the pop-up each
-  // time it opens.
+  // The window has no menu bar: 托盘菜单 (tray/tray_menu_shape.h) is the
+  // table of the tray pop-up's entries, from which ShowTrayMenu builds the
+  // pop-up each time it opens.
   if (!RegisterOverlayClasses(instance)) return false;
 
   const int left = (GetSystemMetrics(SM_CXSCREEN) - kOverlaySize) / 2;

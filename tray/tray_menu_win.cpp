@@ -1,8 +1,6 @@
 // The tray pop-up menu and what its entries do.
 #include "tray/tray_menu.h"
 
-#include <cstring>
-
 #include "app/lifecycle.h"
 #include "platform/unique_handle.h"
 #include "settings/settings_window.h"
@@ -13,8 +11,6 @@ namespace {
 
 // The menu opens with its top-right corner this far left of and above the pointer.
 constexpr int kMenuOffset = 5;
-
-bool IsSeparator(const TrayMenuEntry& entry) { return std::strcmp(entry.text, "-") == 0; }
 
 // The window that had the foreground before the menu took it, kept for the
 // command chosen from the menu; null when no command waits to give it back.
@@ -55,18 +51,25 @@ bool MenuCommandQueued() {
   return PeekMessageA(&msg, OverlayWindow, WM_COMMAND, WM_COMMAND, PM_NOREMOVE | PM_QS_POSTMESSAGE) != FALSE;
 }
 
-}  // namespace
+// What each command of 托盘菜单 does; a new command has no action until its
+// case is here (the compiler asks for it).
+void RunTrayCommand(TrayCommand command) {
+  switch (command) {
+    case TrayCommand::Settings:
+      OpenSettingsWindow();
+      return;
+    case TrayCommand::Help:
+      ShowHelpBox();
+      return;
+    case TrayCommand::About:
+      ShowAboutBox();
+      return;
+    case TrayCommand::Exit:
+      ExitProgram();
+  }
+}
 
-// clang-format off
-const TrayMenuEntry 托盘菜单[kTrayMenuEntryCount] = {
-    {"设置", kTrayCommandSettings, OpenSettingsWindow},
-    {"-", 0, nullptr},
-    {"帮助", kTrayCommandHelp, ShowHelpBox},
-    {"关于", kTrayCommandAbout, ShowAboutBox},
-    {"-", 0, nullptr},
-    {"退出", kTrayCommandExit, ExitProgram},
-};
-// clang-format on
+}  // namespace
 
 void OnTrayEvent(int32_t code) {
   // Only the right button opens the menu; left clicks do nothing.
@@ -80,7 +83,7 @@ void ShowTrayMenu() {
     if (IsSeparator(entry)) {
       AppendMenuA(menu.get(), MF_SEPARATOR, 0, nullptr);
     } else {
-      AppendMenuA(menu.get(), MF_STRING, entry.commandId, entry.text);
+      AppendMenuA(menu.get(), MF_STRING, TrayCommandId(entry.command), entry.text);
     }
   }
   POINT pointer{};
@@ -108,11 +111,11 @@ void ShowTrayMenu() {
 
 bool OnTrayCommand(UINT commandId) {
   for (const TrayMenuEntry& entry : 托盘菜单) {
-    if (!IsSeparator(entry) && entry.commandId == commandId) {
+    if (!IsSeparator(entry) && TrayCommandId(entry.command) == commandId) {
       // Taken first: a menu opened again while this command runs keeps its own.
       HWND foregroundBefore = g_foregroundBeforeMenu;
       g_foregroundBeforeMenu = nullptr;
-      entry.action();
+      RunTrayCommand(entry.command);
       GiveForegroundBackAfterCommand(foregroundBefore);
       return true;
     }

@@ -22,14 +22,14 @@ namespace {
 // keys whose box is then closed with its OK button.
 struct MenuRoute {
   const char* name;
-  std::optional<e2e::MenuEntry> entry;  // none: Esc dismisses the menu
-  const char* caption;                  // the box the entry shows
+  std::optional<TrayCommand> entry;  // none: Esc dismisses the menu
+  const char* caption;               // the box the entry shows
 };
 
 const MenuRoute kRoutes[] = {
     {"EscDismissesTheMenu", std::nullopt, nullptr},
-    {"HelpAndItsOk", e2e::MenuEntry::Help, "帮助"},
-    {"AboutAndItsOk", e2e::MenuEntry::About, "关于"},
+    {"HelpAndItsOk", TrayCommand::Help, "帮助"},
+    {"AboutAndItsOk", TrayCommand::About, "关于"},
 };
 
 void PrintTo(const MenuRoute& route, std::ostream* out) { *out << route.name; }
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(, FocusAfterMenuTest, ::testing::ValuesIn(kRoutes),
 TEST_F(FocusAfterTrayTest, TheSettingsWindowKeepsTheKeyboardWhileOpenAndGivesItBackWhenClosed) {
   HWND popup = OpenMenu();
   ASSERT_NE(popup, nullptr);
-  e2e::ChooseInMenu(popup, e2e::MenuEntry::Settings);
+  e2e::ChooseInMenu(popup, TrayCommand::Settings);
   HWND settings = nullptr;
   ASSERT_TRUE(e2e::WaitFor([&] {
     settings = m_program.FindWindowOfClass(kSettingsWindowClass);

@@ -39,7 +39,7 @@ using TrayCommandTest = settings_test::ProgramWindowsTest;
 TEST_F(TrayCommandTest, SettingsOpensTheSettingsWindowModallyFilledFromSettingsAndReturnsOnceItHasClosed) {
   m_record = SettingsRecord{1, 300, 200, 5};
   bool handled = false;
-  RunInsideModalLoop([&] { handled = OnTrayCommand(kTrayCommandSettings); },
+  RunInsideModalLoop([&] { handled = OnTrayCommand(TrayCommandId(TrayCommand::Settings)); },
                      [] {
                        ASSERT_NE(SettingsWindow, nullptr);
                        EXPECT_EQ(GetWindow(SettingsWindow, GW_OWNER), HiddenOwnerWindow);
@@ -68,8 +68,8 @@ struct BoxCommand {
 
 // clang-format off
 const BoxCommand kBoxCommands[] = {
-    {"帮助", kTrayCommandHelp,  "帮助", kHelpText},
-    {"关于", kTrayCommandAbout, "关于", kAboutText},
+    {"帮助", TrayCommandId(TrayCommand::Help),  "帮助", kHelpText},
+    {"关于", TrayCommandId(TrayCommand::About), "关于", kAboutText},
 };
 // clang-format on
 
@@ -119,7 +119,7 @@ QF_CHILD_ROLE(ExitFromTheTrayMenu) {
   ShowTrayIcon();
   if (!test_support::ShellHoldsIcon(OverlayWindow)) ExitProcess(kNoIconBefore);
   AddExitStep(EndUnlessTheIconIsGone);
-  OnTrayCommand(kTrayCommandExit);
+  OnTrayCommand(TrayCommandId(TrayCommand::Exit));
 }
 
 TEST(TrayExitCommand, RemovesTheIconAndEndsTheProcessWithExitCode0) {
