@@ -30,6 +30,7 @@ const WinApi kReal = {
     ::CreateWindowExA,
     ::ChangeWindowMessageFilterEx,
     ::SetTimer,
+    ::SetForegroundWindow,
     ::SetDllDirectoryA,
     ::GetProcAddress,
     ::LoadLibraryExA,

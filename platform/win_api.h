@@ -46,6 +46,10 @@ struct WinApi {
   // Not for a fault: the period of a timer cannot be read back, so a test
   // that pins it records the call.
   decltype(&::SetTimer) SetTimer;
+  // Not for a fault either: Windows refuses a call that its foreground lock
+  // forbids and flashes the window's taskbar button instead, which Wine does
+  // not; a test records whether the tray's give-back asks at all.
+  decltype(&::SetForegroundWindow) SetForegroundWindow;
   // What the program does on a system without SetDefaultDllDirectories,
   // which Wine does not show, and such a kernel32 (Windows 7 without its
   // update) that answers no such function.
