@@ -88,7 +88,15 @@ void FailForWindowsLeft(const std::set<HWND>& atStart) {
           << ProcessName(pid);
     PostMessageA(window, WM_CLOSE, 0, 0);
   }
-  const bool closed = WaitFor([&] { return WindowsLeft(atStart).empty(); }, 10000, 50);
+  // Gone, not only hidden: a window may hide at once and go a moment later.
+  const bool closed = WaitFor(
+      [&] {
+        for (HWND window : left) {
+          if (IsWindow(window)) return false;
+        }
+        return true;
+      },
+      10000, 50);
   ADD_FAILURE() << "the test left windows of other processes open (" << (closed ? "closed now" : "still open")
                 << "):" << names.str();
 }

@@ -94,15 +94,22 @@ TEST(LeftWindowsCheck, AFolderWindowOfTheShellLeftOpenFailsTheTestNamedAndIsClos
   g_windowsAtStart = e2e::TopLevelWindowsNow();
   ASSERT_GT(reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", "C:\\windows", nullptr, nullptr, SW_SHOWNORMAL)),
             32);
+  // The shell's window: of another process, no tooltip of the taskbar's.
   HWND folder = nullptr;
   ASSERT_TRUE(e2e::WaitFor([&] {
     for (HWND window : e2e::TopLevelWindowsNow()) {
-      if (g_windowsAtStart.count(window) == 0 && IsWindowVisible(window)) folder = window;
+      DWORD pid = 0;
+      GetWindowThreadProcessId(window, &pid);
+      if (g_windowsAtStart.count(window) == 0 && IsWindowVisible(window) && pid != GetCurrentProcessId() &&
+          e2e::ClassNameOf(window) != TOOLTIPS_CLASSA) {
+        folder = window;
+      }
     }
     return folder != nullptr;
   })) << "no folder window opened";
+  const std::string name = e2e::ClassNameOf(folder) + " \"" + e2e::WindowText(folder) + "\"";
   EXPECT_NONFATAL_FAILURE(e2e::FailForWindowsLeft(g_windowsAtStart), "explorer.exe");
-  EXPECT_FALSE(IsWindow(folder)) << "the folder window is still open";
+  EXPECT_FALSE(IsWindow(folder)) << "the folder window " << name << " is still open";
 }
 
 }  // namespace
