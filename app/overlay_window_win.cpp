@@ -37,7 +37,8 @@ void OnOverlayTrayCallback(LPARAM lParam) {
 // What OverlayWindow answers comes in by three ways, of which this switch
 // is one:
 //   - this switch: the shake timer 时钟1, the shell's TrayCallbackMessage,
-//     the menu's WM_COMMAND, Esc, closing, the session's end, WM_DESTROY;
+//     the menu's WM_COMMAND, the loss of the foreground while a tray
+//     command runs and its note, Esc, closing, the session's end, WM_DESTROY;
 //   - OverlayWindowProc (tray/tray_icon_win.cpp), the subclass in front of
 //     it from step 10 on: it answers the registered "TaskbarCreated" by
 //     adding the icon again, then hands every message, that one too, on to
@@ -61,6 +62,13 @@ LRESULT CALLBACK OverlayBaseWindowProc(HWND window, UINT message, WPARAM wParam,
       // Menu choices arrive here after TrackPopupMenu has returned.
       if (HIWORD(wParam) == 0 && OnTrayCommand(LOWORD(wParam))) return 0;
       break;
+    case WM_ACTIVATEAPP:
+      // Whether the user chose another window while a tray command ran.
+      if (wParam == FALSE) OnProgramDeactivated();
+      break;
+    case kForegroundLeftNote:
+      OnForegroundLeftNote(wParam);
+      return 0;
     case WM_KEYDOWN:
       if (wParam == VK_ESCAPE) {
         PostMessageA(window, WM_CLOSE, 0, 0);
@@ -97,9 +105,9 @@ bool RegisterOverlayClasses(HINSTANCE instance) {
 }  // namespace
 
 bool CreateOverlayWindow(HINSTANCE instance) {
-  // The window has no menu bar: 托盘菜单 (tray/) is the table of the tray
-  // pop-up's six entries, from which ShowTrayMenu builds the pop-up each
-  // time it opens.
+  // The window has no menu bar: 托盘菜单 (tray/tray_menu_shape.h) is the
+  // table of the tray pop-up's entries, from which ShowTrayMenu builds the
+  // pop-up each time it opens.
   if (!RegisterOverlayClasses(instance)) return false;
 
   const int left = (GetSystemMetrics(SM_CXSCREEN) - kOverlaySize) / 2;

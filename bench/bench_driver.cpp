@@ -4,17 +4,11 @@
 // costs and how fast it answers, each figure beside its reference (one file
 // per figure: figure_*.cpp), then what single calls cost here.
 //
-//   bench_driver.exe --quillfinch <exe> --spin <exe> [--xserver-pid <pid>] [--quick] [--verbose]
-//                    [--only <figures>] [--cycles <n>] [--rounds <n>] [--starts <n>]
+//   bench_driver.exe --quillfinch <exe> --spin <exe> [--xserver-pid <pid>] [options]
 //
-// The reference programs (ref_*.exe) are taken from the driver's own folder.
-// --xserver-pid names the Linux process of the X server, whose share of
-// the cost while shown is then given too. --quick shortens every phase, for
-// trying the bench out; its figures are rougher. --only takes a comma list
-// of idle, shown, reaction, startup, footprint, calls; --cycles sets the
-// show/hide cycles fitted for the footprint, --rounds the rounds of the
-// cost while shown, --starts the pairs of timed starts for the start-up;
-// --verbose tells the single trials.
+// Its options and the figures' names, which --only takes, are the tables of
+// bench/bench_usage.h (tools/bench --help prints them). The reference
+// programs (ref_*.exe) are taken from the driver's own folder.
 //
 // The output is Markdown in blocks between <!-- bench:NAME --> and
 // <!-- /bench:NAME --> lines, which tools/bench copies into the docs.
@@ -23,12 +17,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/bench_figures.h"
+#include "bench/bench_usage.h"
 
 namespace {
 
@@ -69,10 +66,35 @@ std::string Table(const std::vector<Row>& rows, const std::string& runKind, cons
   return table;
 }
 
-constexpr const char* kUsage =
-    "usage: bench_driver --quillfinch <exe> --spin <exe> [--xserver-pid <pid>] [--quick] [--verbose]\n"
-    "                    [--only idle,shown,reaction,startup,footprint,calls] [--cycles <n>] [--rounds <n>]\n"
-    "                    [--starts <n>]\n";
+template <std::size_t N>
+std::string UsageLines(const bench::UsageRow (&rows)[N]) {
+  std::string lines;
+  for (const bench::UsageRow& r : rows) {
+    lines += Format("  %-28s %s\n", (std::string(r.name) + (*r.argument ? " " : "") + r.argument).c_str(), r.what);
+  }
+  return lines;
+}
+
+std::string Usage() {
+  return "usage: bench_driver --quillfinch <exe> --spin <exe> [--xserver-pid <pid>] [options]\n" +
+         UsageLines(bench::kDriverSetup) + "options:\n" + UsageLines(bench::kDriverOptions) + "figures, for --only:\n" +
+         UsageLines(bench::kFigures);
+}
+
+// Whether every name of the comma list is a figure of the table.
+bool KnownFigures(const std::string& list) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string name = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (std::none_of(std::begin(bench::kFigures), std::end(bench::kFigures),
+                     [&](const bench::UsageRow& r) { return name == r.name; })) {
+      return false;
+    }
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
 
 std::string FullPath(const std::string& path) {
   char buf[MAX_PATH * 2] = {};
@@ -120,12 +142,13 @@ int main(int argc, char** argv) {
       o.startupStepStarts = 2;
       o.callRuns = 2;
     } else {
-      std::fprintf(stderr, "%s", kUsage);
+      std::fprintf(stderr, "%s", Usage().c_str());
       return 2;
     }
   }
-  if (o.quillfinch.empty() || o.spin.empty() || o.shownRounds < 1 || o.fittedCycles < 2 || o.startupTrials < 1) {
-    std::fprintf(stderr, "%s", kUsage);
+  if (o.quillfinch.empty() || o.spin.empty() || o.shownRounds < 1 || o.fittedCycles < 2 || o.startupTrials < 1 ||
+      (!o.only.empty() && !KnownFigures(o.only))) {
+    std::fprintf(stderr, "%s", Usage().c_str());
     return 2;
   }
   char self[MAX_PATH * 2] = {};

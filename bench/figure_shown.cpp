@@ -51,6 +51,7 @@
 
 #include "bench/bench_figures.h"
 #include "bench/ref_window.h"
+#include "bench/round_order.h"
 #include "bench/verdicts.h"
 
 namespace bench {
@@ -249,9 +250,9 @@ Row MeasureShown(const Options& o) {
   std::vector<ShownRound> rounds;
   for (int i = 0; i < o.shownRounds; ++i) {
     Progress(Format("shown: round %d of %d, Quillfinch and the pass floor", i + 1, o.shownRounds));
-    // Alternating, so that neither always runs right after the other.
-    for (int k = 0; k < 2; ++k) {
-      if ((k == 0) == (i % 2 == 0)) {
+    const bool mineFirst = QuillfinchFirst(i);
+    for (const bool mineNow : {mineFirst, !mineFirst}) {
+      if (mineNow) {
         mine.push_back(MeasureRun(shipped, o));
       } else {
         floors.push_back(MeasureRun(passFloor, o));

@@ -36,6 +36,7 @@
 
 #include "bench/bench_figures.h"
 #include "bench/ref_window.h"
+#include "bench/round_order.h"
 #include "bench/verdicts.h"
 #include "tests/common/tray_probe.h"
 
@@ -142,8 +143,7 @@ Row MeasureStartup(const Options& o, std::string* steps) {
   }
   std::vector<StartPair> pairs;
   for (int i = 0; i < o.startupTrials; ++i) {
-    // Alternating, so that neither always runs right after the other.
-    const bool mineFirst = i % 2 == 0;
+    const bool mineFirst = QuillfinchFirst(i);
     const StartTimes first = TimeStart(mineFirst ? mine : theirs, false);
     const StartTimes second = TimeStart(mineFirst ? theirs : mine, false);
     pairs.push_back({(mineFirst ? first : second).icon, (mineFirst ? second : first).icon});

@@ -1,6 +1,6 @@
 // The words the UI thread and the magnifier worker share. Stored and loaded
 // whole; every read-modify-write of them happens on the UI thread, so no lock
-// is needed. Owned by the shake detector (shake_timer_win.cpp).
+// is needed. Defined in the pure core, shake_state.cpp, beside this header.
 #pragma once
 
 #include <atomic>

@@ -32,8 +32,11 @@ const WinApi kReal = {
     ::CreateWindowExA,
     ::ChangeWindowMessageFilterEx,
     ::SetTimer,
+    ::SetForegroundWindow,
     ::SetDllDirectoryA,
     ::GetProcAddress,
+    ::LoadLibraryExA,
+    ::LoadLibraryA,
 };
 
 WinApi g_api = kReal;

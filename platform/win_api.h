@@ -7,7 +7,8 @@
 // page cannot spell, a volume without short names, a code page that maps a
 // character to a look-alike, a flush or a rename that the disk refuses, a
 // volume that reports no free space, a file that another program holds for
-// a moment while the save opens, renames or removes it). The
+// a moment while the save opens, renames or removes it, a kernel32 without
+// the newer DLL search). The
 // program calls them through Api(); the Win32 tests replace an entry to make
 // it fail and put it back with ScopedApiOverride. Everything else is called
 // directly.
@@ -48,11 +49,19 @@ struct WinApi {
   // Not for a fault: the period of a timer cannot be read back, so a test
   // that pins it records the call.
   decltype(&::SetTimer) SetTimer;
+  // Not for a fault either: Windows refuses a call that its foreground lock
+  // forbids and flashes the window's taskbar button instead, which Wine does
+  // not; a test records whether the tray's give-back asks at all.
+  decltype(&::SetForegroundWindow) SetForegroundWindow;
   // What the program does on a system without SetDefaultDllDirectories,
   // which Wine does not show, and such a kernel32 (Windows 7 without its
   // update) that answers no such function.
   decltype(&::SetDllDirectoryA) SetDllDirectoryA;
   decltype(&::GetProcAddress) GetProcAddress;
+  // The same system's LoadLibraryExA refuses the search flags; the settings
+  // window's load of comctl32 then falls back to LoadLibraryA.
+  decltype(&::LoadLibraryExA) LoadLibraryExA;
+  decltype(&::LoadLibraryA) LoadLibraryA;
 };
 
 // The table in force; starts out with the real functions.

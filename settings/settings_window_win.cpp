@@ -10,6 +10,7 @@
 
 #include "app/lifecycle.h"
 #include "platform/unique_handle.h"
+#include "platform/win_api.h"
 #include "platform/window_class.h"
 #include "resources/tray_icon_image.h"
 #include "settings/autostart_win.h"
@@ -240,8 +241,8 @@ LRESULT CALLBACK SettingsWindowProc(HWND window, UINT message, WPARAM wParam, LP
 // rest of the run, as an imported one would.
 void RegisterSliderClass() {
   using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
-  HMODULE library = LoadLibraryExA("comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!library && GetLastError() == ERROR_INVALID_PARAMETER) library = LoadLibraryA("comctl32.dll");
+  HMODULE library = platform::Api().LoadLibraryExA("comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!library && GetLastError() == ERROR_INVALID_PARAMETER) library = platform::Api().LoadLibraryA("comctl32.dll");
   const auto init =
       library ? reinterpret_cast<InitFunction>(reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")))
               : nullptr;

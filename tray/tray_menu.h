@@ -3,39 +3,28 @@
 
 #include <windows.h>
 
-#include <cstddef>
 #include <cstdint>
 
-// One entry of the menu definition; the text "-" makes a separator, which
-// has no command identifier and no action.
-struct TrayMenuEntry {
-  const char* text;
-  UINT commandId;
-  void (*action)();
-};
-
-// Command identifiers of the menu entries, by which WM_COMMAND finds them.
-constexpr UINT kTrayCommandSettings = 1001;
-constexpr UINT kTrayCommandHelp = 1002;
-constexpr UINT kTrayCommandAbout = 1003;
-constexpr UINT kTrayCommandExit = 1004;
-
-// 托盘菜单: the six entries of the tray pop-up, in the order they appear top
-// to bottom. A table only: ShowTrayMenu builds a pop-up menu from it each
-// time, and OverlayWindow has no menu bar.
-constexpr std::size_t kTrayMenuEntryCount = 6;
-extern const TrayMenuEntry 托盘菜单[kTrayMenuEntryCount];
+#include "tray/tray_menu_shape.h"
 
 // Handler of a tray event: 3 opens the menu, 1 and 2 do nothing.
 void OnTrayEvent(int32_t code);
 // Builds, shows and destroys the pop-up menu at the pointer. The overlay
-// takes the foreground for it; the window that had it gets it back when the
-// menu is dismissed, or once the command chosen from it has run.
+// takes the foreground for it; who has it afterwards, and why, is said in
+// tray_menu_win.cpp, where it is given back.
 void ShowTrayMenu();
-// Runs the menu entry with this command identifier; false when it is none of
-// ours. After a command chosen from the menu, gives the foreground back if
-// the overlay still holds it.
+// Runs the command of 托盘菜单 with this identifier (WM_COMMAND's), then
+// gives the foreground back if it was chosen from the menu; false when it is
+// none of ours.
 bool OnTrayCommand(UINT commandId);
+
+// What OverlayWindow hears of the foreground while a command chosen from
+// the menu runs: the program lost it to another (WM_ACTIVATEAPP with
+// FALSE), whereupon the overlay posts itself kForegroundLeftNote; and that
+// note, dispatched, with the command's number it carries in wParam.
+constexpr UINT kForegroundLeftNote = WM_APP + 101;
+void OnProgramDeactivated();
+void OnForegroundLeftNote(WPARAM command);
 
 // What "退出" does: removes the icon and ends the program with exit code 0.
 [[noreturn]] void ExitProgram();

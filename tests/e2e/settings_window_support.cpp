@@ -50,7 +50,7 @@ HWND VisibleSettingsWindow(const ProgramUnderTest& program) {
 
 HWND OpenSettingsByCommand(const ProgramUnderTest& program, HWND overlay) {
   // What choosing "设置" in the tray menu delivers once the menu has closed.
-  if (!PostMessageA(overlay, WM_COMMAND, MAKEWPARAM(kTrayCommandSettings, 0), 0)) return nullptr;
+  if (!PostMessageA(overlay, WM_COMMAND, MAKEWPARAM(TrayCommandId(TrayCommand::Settings), 0), 0)) return nullptr;
   HWND settings = nullptr;
   WaitFor([&] { return (settings = VisibleSettingsWindow(program)) != nullptr; });
   return settings;

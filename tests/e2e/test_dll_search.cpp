@@ -88,7 +88,7 @@ TEST_P(PlantedDllE2E, NeverRunsAndTheProgramWorksAsEver) {
   ASSERT_NE(settings, nullptr) << "the settings window did not open";
   EXPECT_EQ(e2e::VisibleSliders(settings).size(), 2u) << "the window has no sliders";
   ASSERT_TRUE(e2e::CloseByCloseButton(settings));
-  ASSERT_TRUE(e2e::ChooseFromTrayMenu(program, icon, e2e::MenuEntry::Exit));
+  ASSERT_TRUE(e2e::ChooseFromTrayMenu(program, icon, TrayCommand::Exit));
   DWORD code = 1234;
   ASSERT_TRUE(program.WaitForExit(&code));
   EXPECT_EQ(code, 0u);

@@ -1,14 +1,17 @@
 // The test driver and the desktop it works on, checked themselves: the hand
 // shakes on while a slow condition is being looked at, the probe of the
-// notification area sees an icon only while it is shown, and a test does not
-// meet the windows an earlier one made the shell keep.
+// notification area sees an icon only while it is shown, a test does not
+// meet the windows an earlier one made the shell keep, and a window another
+// process leaves open at a test's end fails the test, named, and goes.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/left_windows_check.h"
 #include "tests/e2e/shake_support.h"
 #include "tests/e2e/tray_support.h"
 
@@ -81,6 +84,32 @@ TEST(FreshDesktopTest, FiftyTrayIconsAddedAndDeletedLeaveNoIcon) {
 TEST(FreshDesktopTest, TheNextTestFindsNoWindowTheShellKeptForThem) {
   EXPECT_LT(ShellTooltipWindows(), static_cast<std::size_t>(kTrayIconsAdded))
       << "the desktop holds what an earlier test left";
+}
+
+// The windows at the start of the test below; EXPECT_NONFATAL_FAILURE takes
+// no local variable.
+std::set<HWND> g_windowsAtStart;
+
+TEST(LeftWindowsCheck, AFolderWindowOfTheShellLeftOpenFailsTheTestNamedAndIsClosed) {
+  g_windowsAtStart = e2e::TopLevelWindowsNow();
+  ASSERT_GT(reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", "C:\\windows", nullptr, nullptr, SW_SHOWNORMAL)),
+            32);
+  // The shell's window: of another process, no tooltip of the taskbar's.
+  HWND folder = nullptr;
+  ASSERT_TRUE(e2e::WaitFor([&] {
+    for (HWND window : e2e::TopLevelWindowsNow()) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(window, &pid);
+      if (g_windowsAtStart.count(window) == 0 && IsWindowVisible(window) && pid != GetCurrentProcessId() &&
+          e2e::ClassNameOf(window) != TOOLTIPS_CLASSA) {
+        folder = window;
+      }
+    }
+    return folder != nullptr;
+  })) << "no folder window opened";
+  const std::string name = e2e::ClassNameOf(folder) + " \"" + e2e::WindowText(folder) + "\"";
+  EXPECT_NONFATAL_FAILURE(e2e::FailForWindowsLeft(g_windowsAtStart), "explorer.exe");
+  EXPECT_FALSE(IsWindow(folder)) << "the folder window " << name << " is still open";
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(ExitWhileShownTest, ExitFromTheTrayMenuEndsAtOnceWithCode0AndLeavesNothing)
 
   // Posted messages come before the pointer's, so the moves do not get
   // between the keys.
-  e2e::ChooseInMenu(popup, e2e::MenuEntry::Exit);
+  e2e::ChooseInMenu(popup, TrayCommand::Exit);
   // The hand goes on: a program that waited for the worker would not end.
   DWORD code = 1234;
   const bool ended = program.WaitForExit(&code);

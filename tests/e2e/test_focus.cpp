@@ -2,6 +2,7 @@
 // closes, and after a box or the settings window it opened has closed, the
 // keyboard is back with the window the user was typing in, and the program
 // still runs; also when another window lies above that one in the z-order.
+// A window the user chose while the box was open keeps the keyboard.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -22,14 +23,14 @@ namespace {
 // keys whose box is then closed with its OK button.
 struct MenuRoute {
   const char* name;
-  std::optional<e2e::MenuEntry> entry;  // none: Esc dismisses the menu
-  const char* caption;                  // the box the entry shows
+  std::optional<TrayCommand> entry;  // none: Esc dismisses the menu
+  const char* caption;               // the box the entry shows
 };
 
 const MenuRoute kRoutes[] = {
     {"EscDismissesTheMenu", std::nullopt, nullptr},
-    {"HelpAndItsOk", e2e::MenuEntry::Help, "帮助"},
-    {"AboutAndItsOk", e2e::MenuEntry::About, "关于"},
+    {"HelpAndItsOk", TrayCommand::Help, "帮助"},
+    {"AboutAndItsOk", TrayCommand::About, "关于"},
 };
 
 void PrintTo(const MenuRoute& route, std::ostream* out) { *out << route.name; }
@@ -84,14 +85,17 @@ class FocusAfterTrayTest : public ::testing::Test {
   // moment after its menu or box has gone, as a user sees it), the letters
   // typed then arrive in its edit control, and the program runs on with its
   // icon.
-  void ExpectTypingReachesTheEditor(const std::string& keys) {
-    ASSERT_TRUE(e2e::WaitFor([&] { return m_editor.HasFocus(); }))
-        << "the foreground window is " << e2e::ClassNameOf(GetForegroundWindow()) << " of process "
+  void ExpectTypingReachesTheEditor(const std::string& keys) { ExpectTypingReaches(m_editor, keys); }
+  void ExpectTypingReaches(const e2e::TypingWindow& window, const std::string& keys) {
+    ASSERT_TRUE(e2e::WaitFor([&] { return window.HasFocus(); }))
+        << "the foreground window is " << e2e::ClassNameOf(GetForegroundWindow())
+        << (GetForegroundWindow() == m_editor.Window() ? " (the editor)" : "")
+        << (GetForegroundWindow() == m_neighbour.Window() ? " (the neighbour)" : "") << " of process "
         << ProcessOf(GetForegroundWindow()) << " (the program is " << m_program.Pid() << ")";
-    const std::string before = m_editor.Text();
+    const std::string before = window.Text();
     e2e::TypeKeys(keys);
     std::string text;
-    EXPECT_TRUE(e2e::WaitFor([&] { return (text = m_editor.Text()) == before + keys; }))
+    EXPECT_TRUE(e2e::WaitFor([&] { return (text = window.Text()) == before + keys; }))
         << "the edit control holds '" << text << "'";
     EXPECT_TRUE(m_program.Running());
     EXPECT_TRUE(e2e::TrayIconShown(m_overlay));
@@ -137,10 +141,30 @@ TEST_P(FocusAfterMenuTest, TypingGoesBackToTheWindowThatHadTheFocus) {
 INSTANTIATE_TEST_SUITE_P(, FocusAfterMenuTest, ::testing::ValuesIn(kRoutes),
                          [](const ::testing::TestParamInfo<MenuRoute>& info) { return std::string(info.param.name); });
 
+TEST_F(FocusAfterTrayTest, AWindowTheUserChoseWhileTheBoxWasOpenKeepsTheKeyboardWhenTheBoxClosesBehindIt) {
+  HWND popup = OpenMenu();
+  ASSERT_NE(popup, nullptr);
+  e2e::ChooseInMenu(popup, TrayCommand::Help);
+  const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(m_program.Pid(), "帮助");
+  ASSERT_NE(box.window, nullptr);
+  ASSERT_TRUE(e2e::WaitFor([&] { return GetForegroundWindow() == box.window; }));
+  // The user clicks into another window; the box is then closed behind it
+  // (from its taskbar button, say).
+  ASSERT_TRUE(m_neighbour.TakeFocus()) << "the click did not give the other window the focus";
+  e2e::PressOk(box.window);
+  ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindow(box.window); }));
+  // Once the program is back in its message loop, its command has ended and
+  // given back whatever it gives back.
+  DWORD_PTR ignored = 0;
+  ASSERT_NE(SendMessageTimeoutA(m_overlay, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, e2e::kDefaultTimeoutMs, &ignored), 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectTypingReaches(m_neighbour, "n4"));
+  EXPECT_EQ(m_editor.Text(), "") << "the keys went to the window the user had before the menu";
+}
+
 TEST_F(FocusAfterTrayTest, TheSettingsWindowKeepsTheKeyboardWhileOpenAndGivesItBackWhenClosed) {
   HWND popup = OpenMenu();
   ASSERT_NE(popup, nullptr);
-  e2e::ChooseInMenu(popup, e2e::MenuEntry::Settings);
+  e2e::ChooseInMenu(popup, TrayCommand::Settings);
   HWND settings = nullptr;
   ASSERT_TRUE(e2e::WaitFor([&] {
     settings = m_program.FindWindowOfClass(kSettingsWindowClass);

@@ -91,7 +91,7 @@ TEST_P(SessionEndTest, TheProgramAgreesAndThenEndsOrRunsOnAsTheSessionDoes) {
   // The icon drawn is the program's and answers: its menu opens, "帮助" shows its box.
   HWND popup = e2e::OpenTrayMenu(program.Pid(), e2e::TrayIconsDrawn().front());
   ASSERT_NE(popup, nullptr) << "no menu from the icon";
-  e2e::ChooseInMenu(popup, e2e::MenuEntry::Help);
+  e2e::ChooseInMenu(popup, TrayCommand::Help);
   const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(program.Pid(), "帮助");
   ASSERT_NE(box.window, nullptr);
   e2e::PressOk(box.window);

@@ -238,7 +238,7 @@ TEST_F(SettingsWindowE2E, SettingsFromTheTrayWhileOpenBringsTheOpenWindowForward
   PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   ASSERT_TRUE(e2e::WaitFor([&] { return IsIconic(window) != FALSE; }));
 
-  ASSERT_TRUE(e2e::ChooseFromTrayMenu(program, m_icon, e2e::MenuEntry::Settings));
+  ASSERT_TRUE(e2e::ChooseFromTrayMenu(program, m_icon, TrayCommand::Settings));
   EXPECT_TRUE(e2e::WaitFor([&] { return !IsIconic(window); })) << "the open window was not restored";
   EXPECT_EQ(e2e::TopLevelWindowsOf(program.Pid(), kSettingsWindowClass).size(), 1u);
   EXPECT_TRUE(IsWindowVisible(window));

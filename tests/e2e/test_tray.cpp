@@ -57,9 +57,9 @@ class TrayE2E : public ::testing::Test {
   // Right-clicks the icon and waits for the menu; null when none opened.
   HWND OpenMenuFromIcon() { return e2e::OpenTrayMenu(Pid(), m_icon); }
 
-  // Opens the menu from the icon and chooses the entry with the keys.
-  void Choose(e2e::MenuEntry entry) {
-    ASSERT_TRUE(e2e::ChooseFromTrayMenu(*m_program, m_icon, entry)) << "no menu, or it did not close";
+  // Opens the menu from the icon and chooses the command with the keys.
+  void Choose(TrayCommand command) {
+    ASSERT_TRUE(e2e::ChooseFromTrayMenu(*m_program, m_icon, command)) << "no menu, or it did not close";
   }
 
   static RECT Screen() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
@@ -158,7 +158,7 @@ TEST_F(TrayE2E, WithRoomBelowTheMenuOpensWithItsTopRightCornerAtThePointerMinus5
 }
 
 TEST_F(TrayE2E, HelpShowsItsFiveParagraphsWithOneOkButton) {
-  ASSERT_NO_FATAL_FAILURE(Choose(e2e::MenuEntry::Help));
+  ASSERT_NO_FATAL_FAILURE(Choose(TrayCommand::Help));
   const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(Pid(), "帮助");
   ASSERT_NE(box.window, nullptr);
   EXPECT_EQ(box.text,
@@ -178,7 +178,7 @@ TEST_F(TrayE2E, HelpShowsItsFiveParagraphsWithOneOkButton) {
 }
 
 TEST_F(TrayE2E, AboutShowsNameRemarksShortcomingsVersionAndAuthor) {
-  ASSERT_NO_FATAL_FAILURE(Choose(e2e::MenuEntry::About));
+  ASSERT_NO_FATAL_FAILURE(Choose(TrayCommand::About));
   const e2e::MessageBoxSeen box = e2e::WaitForMessageBox(Pid(), "关于");
   ASSERT_NE(box.window, nullptr);
   EXPECT_EQ(
@@ -241,9 +241,9 @@ TEST_F(TrayE2E, ExitRemovesTheIconAndEndsWithCode0) {
   EXPECT_TRUE(e2e::WaitForTrayIconCount(0));
 }
 
-TEST_F(TrayE2E, ExitIsTheFourthCommand) {
-  // 设置, 帮助, 关于, 退出: the fourth Down, the keys skip the separators.
-  ASSERT_NO_FATAL_FAILURE(Choose(e2e::MenuEntry::Exit));
+TEST_F(TrayE2E, ExitChosenWithTheKeysRemovesTheIconAndEndsWithCode0) {
+  // The keys skip the separators on their way down to the last entry.
+  ASSERT_NO_FATAL_FAILURE(Choose(TrayCommand::Exit));
   DWORD code = 1234;
   ASSERT_TRUE(m_program->WaitForExit(&code));
   EXPECT_EQ(code, 0u);

@@ -169,20 +169,30 @@ void PressKeyInMenu(HWND popup, WORD virtualKey) {
   PostMessageA(popup, WM_KEYUP, virtualKey, 0xC0000001);
 }
 
-void ChooseInMenu(HWND popup, MenuEntry entry) {
-  for (int i = 0; i < static_cast<int>(entry); ++i) PressKeyInMenu(popup, VK_DOWN);
+int DownPressesTo(TrayCommand command) {
+  int presses = 0;
+  for (const TrayMenuEntry& entry : 托盘菜单) {
+    if (IsSeparator(entry)) continue;
+    ++presses;
+    if (entry.command == command) return presses;
+  }
+  return 0;
+}
+
+void ChooseInMenu(HWND popup, TrayCommand command) {
+  for (int i = 0; i < DownPressesTo(command); ++i) PressKeyInMenu(popup, VK_DOWN);
   PressKeyInMenu(popup, VK_RETURN);
 }
 
-bool ChooseFromTrayMenu(const ProgramUnderTest& program, const RECT& icon, MenuEntry entry) {
+bool ChooseFromTrayMenu(const ProgramUnderTest& program, const RECT& icon, TrayCommand command) {
   HWND popup = OpenTrayMenu(program.Pid(), icon);
   if (!popup) return false;
-  ChooseInMenu(popup, entry);
+  ChooseInMenu(popup, command);
   return WaitFor([&] { return PopupMenuOf(program.Pid()) == nullptr; });
 }
 
 HWND OpenSettingsFromTray(const ProgramUnderTest& program, const RECT& icon) {
-  if (!ChooseFromTrayMenu(program, icon, MenuEntry::Settings)) return nullptr;
+  if (!ChooseFromTrayMenu(program, icon, TrayCommand::Settings)) return nullptr;
   return WaitForSettingsWindow(program);
 }
 

@@ -10,6 +10,7 @@
 
 #include "tests/common/tray_probe.h"
 #include "tests/e2e/driver.h"
+#include "tray/tray_menu_shape.h"
 
 namespace e2e {
 
@@ -46,16 +47,15 @@ HWND OpenTrayMenu(DWORD pid, const RECT& icon, DWORD timeoutMs = kDefaultTimeout
 // keys from the menu owner's queue.
 void PressKeyInMenu(HWND popup, WORD virtualKey);
 
-// The menu's commands in the order it shows them, top to bottom. The value
-// is the number of Down presses that highlight the entry in a menu just
-// opened: the first highlights the top entry, and the keys skip the
-// separators.
-enum class MenuEntry { Settings = 1, Help = 2, About = 3, Exit = 4 };
-// Chooses the entry in the open menu with the keys, as a user may.
-void ChooseInMenu(HWND popup, MenuEntry entry);
+// How many Down presses highlight the command in the program's menu just
+// opened, from its table (托盘菜单, tray/tray_menu_shape.h): the first
+// highlights the top entry, and the keys skip the separators.
+int DownPressesTo(TrayCommand command);
+// Chooses the command in the open menu with the keys, as a user may.
+void ChooseInMenu(HWND popup, TrayCommand command);
 // Opens the program's menu by a right click on its icon and chooses the
-// entry; false when no menu showed or it did not close.
-bool ChooseFromTrayMenu(const ProgramUnderTest& program, const RECT& icon, MenuEntry entry);
+// command; false when no menu showed or it did not close.
+bool ChooseFromTrayMenu(const ProgramUnderTest& program, const RECT& icon, TrayCommand command);
 // The settings window opened with "设置" from the tray menu; null when it
 // did not show.
 HWND OpenSettingsFromTray(const ProgramUnderTest& program, const RECT& icon);

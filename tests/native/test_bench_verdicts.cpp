@@ -254,43 +254,67 @@ TEST(BenchVerdicts, ShownIsTheCallsAPassWithinOneOfTheFloorsAndThePassesASecond)
     std::vector<bench::ShownRound> rounds;  // Quillfinch's run, the floor's
     std::string verdict;
     double over;
+    // What the table gives for each: the median of its runs' calls a pass,
+    // of those that were counted.
+    double programCalls, floorCalls;
   } cases[] = {
-      {"the floor's calls", {{CountedRun(130), CountedRun(130)}}, "met", 0},
-      {"one call a pass more: at the limit", {{CountedRun(131), CountedRun(130)}}, "met", 1},
-      {"a step past the limit", {{CountedRun(131.1), CountedRun(130)}}, "missed by 0.1 calls a pass", 1.1},
-      {"a request more a pass, two calls", {{CountedRun(132), CountedRun(130)}}, "missed by 1.0 calls a pass", 2},
-      {"fewer calls than the floor", {{CountedRun(120), CountedRun(130)}}, "met", -10},
-      {"the CPU does not decide", {{CountedRun(130, 5.0), CountedRun(130, 3.6)}}, "met", 0},
+      {"the floor's calls", {{CountedRun(130), CountedRun(130)}}, "met", 0, 130, 130},
+      {"one call a pass more: at the limit", {{CountedRun(131), CountedRun(130)}}, "met", 1, 131, 130},
+      {"a step past the limit", {{CountedRun(131.1), CountedRun(130)}}, "missed by 0.1 calls a pass", 1.1, 131.1, 130},
+      {"a request more a pass, two calls",
+       {{CountedRun(132), CountedRun(130)}},
+       "missed by 1.0 calls a pass",
+       2,
+       132,
+       130},
+      {"fewer calls than the floor", {{CountedRun(120), CountedRun(130)}}, "met", -10, 120, 130},
+      {"the CPU does not decide", {{CountedRun(130, 5.0), CountedRun(130, 3.6)}}, "met", 0, 130, 130},
       {"the passes a second still do",
        {{CountedRun(130, 3.6, 56), CountedRun(130)}},
        "missed by 0.10 x passes a second",
-       0},
+       0,
+       130,
+       130},
       {"both missed",
        {{CountedRun(133, 3.6, 56), CountedRun(130)}},
        "missed by 2.0 calls a pass and 0.10 x passes a second",
-       3},
+       3,
+       133,
+       130},
       {"three rounds: the middle one",
        {{CountedRun(130), CountedRun(130)}, {CountedRun(133), CountedRun(130)}, {CountedRun(130.5), CountedRun(130)}},
        "met",
-       0.5},
+       0.5,
+       130.5,
+       130},
       {"two rounds: the mean of both",
        {{CountedRun(130.4), CountedRun(130)}, {CountedRun(132), CountedRun(130)}},
        "missed by 0.2 calls a pass",
-       1.2},
+       1.2,
+       131.2,
+       130},
+      // A run measured but not counted reads -1: no count, and no part of the
+      // floor's median (which would read 64.5).
       {"a round whose floor was not counted is left out",
        {{CountedRun(140), Measured(3.6, 70)}, {CountedRun(130), CountedRun(130)}},
        "met",
-       0},
+       0,
+       135,
+       130},
       {"a round whose program was not measured is left out",
        {{bench::ShownFigures{false, -1, -1, 0, {140, 360}}, CountedRun(130)}, {CountedRun(130), CountedRun(130)}},
        "met",
-       0},
+       0,
+       130,
+       130},
   };
   for (const auto& c : cases) {
     const bench::ShownVerdict v = bench::JudgeShown(c.rounds);
     EXPECT_EQ(v.verdict, c.verdict) << c.what;
     EXPECT_NEAR(v.callsOver.median, c.over, 1e-9) << c.what;
     EXPECT_TRUE(v.byCount) << c.what;
+    EXPECT_NEAR(v.program.process, c.programCalls, 1e-9) << c.what;
+    EXPECT_NEAR(v.floor.process, c.floorCalls, 1e-9) << c.what;
   }
   // Where no round was counted the CPU per pass decides.
   EXPECT_EQ(bench::JudgeShown({{Measured(1.3, 70), Measured(1.0, 70)}}).verdict, "missed by 0.20 x per pass");

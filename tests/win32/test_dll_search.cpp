@@ -7,10 +7,13 @@
 // such a kernel32 answers) the program empties the DLL directory, which
 // takes the current folder out of the search on Windows; this Wine keeps it
 // in (it stores an empty directory as none), so there the call is what is
-// checked.
+// checked. The same system's LoadLibraryExA refuses the search flags, and
+// the settings window then loads comctl32 by its name alone; that too is
+// checked by the calls made through the seam.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <ostream>
 #include <string>
@@ -18,8 +21,11 @@
 
 #include "app/lifecycle.h"
 #include "platform/win_api.h"
+#include "settings/settings_window.h"
 #include "tests/common/files.h"
 #include "tests/win32/child_process.h"
+#include "tests/win32/modal_loop.h"
+#include "tests/win32/settings_test_support.h"
 
 namespace {
 
@@ -94,21 +100,84 @@ TEST_P(DllSearch, APlantedDllInTheCurrentFolderRunsOnlyWithoutTheStartupStep) {
 INSTANTIATE_TEST_SUITE_P(Cases, DllSearch, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.role); });
 
-std::vector<std::string> g_dllDirectories;
+// What the program asks of a system without the newer DLL search (Windows 7
+// without its update), through the seam: its kernel32 answers no
+// SetDefaultDllDirectories, and its LoadLibraryExA refuses the search flags
+// as an invalid parameter. Recorded, and passed on only where the real call
+// leaves this process's own search as it was.
+std::vector<std::string> g_calls;
+bool g_searchFlagsRefused = false;
 
 BOOL WINAPI RecordDllDirectory(LPCSTR folder) {
-  g_dllDirectories.emplace_back(folder ? folder : "(null)");
+  g_calls.push_back(std::string("SetDllDirectoryA(\"") + (folder ? folder : "(null)") + "\")");
   return TRUE;
 }
 
-TEST(DllSearchWithoutDefaultDirectories, StartupEmptiesTheDllDirectory) {
-  const platform::ScopedApiOverride restore;
+HMODULE WINAPI RecordLoadLibraryEx(LPCSTR name, HANDLE file, DWORD flags) {
+  g_calls.push_back(std::string("LoadLibraryExA(") + name + ", " + std::to_string(flags) + ")");
+  if (g_searchFlagsRefused && (flags & LOAD_LIBRARY_SEARCH_SYSTEM32) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return platform::RealApi().LoadLibraryExA(name, file, flags);
+}
+
+HMODULE WINAPI RecordLoadLibrary(LPCSTR name) {
+  g_calls.push_back(std::string("LoadLibraryA(") + name + ")");
+  return platform::RealApi().LoadLibraryA(name);
+}
+
+// The settings window opened and closed: it loads the common controls for
+// its sliders, which must be there either way.
+void OpenTheSettingsWindow() {
+  test_support::RunInsideModalLoop(
+      OpenSettingsWindow,
+      [] {
+        HWND slider = GetDlgItem(SettingsWindow, static_cast<int>(SettingsControl::滑块条触发x));
+        char cls[64] = {};
+        GetClassNameA(slider, cls, sizeof(cls));
+        EXPECT_STREQ(cls, TRACKBAR_CLASSA) << "the window has no slider";
+        PostMessageA(SettingsWindow, WM_CLOSE, 0, 0);
+      },
+      test_support::kSettingsWindowLoop);
+}
+
+const std::string kSystem32Flag = std::to_string(LOAD_LIBRARY_SEARCH_SYSTEM32);
+
+struct OlderSystemCase {
+  const char* what;
+  bool searchFlagsRefused;
+  void (*run)();
+  std::vector<std::string> calls;
+};
+
+// clang-format off
+const OlderSystemCase kOlderSystemCases[] = {
+    {"start-up empties the DLL directory", true, KeepDllSearchInSystemFolder,
+     {"SetDllDirectoryA(\"\")"}},
+    {"the settings window asks for comctl32 from the system folder", false, OpenTheSettingsWindow,
+     {"LoadLibraryExA(comctl32.dll, " + kSystem32Flag + ")"}},
+    // The manifest's activation context, asked before any folder, finds
+    // version 6 for the name alone.
+    {"refused, the settings window asks for comctl32 by its name", true, OpenTheSettingsWindow,
+     {"LoadLibraryExA(comctl32.dll, " + kSystem32Flag + ")", "LoadLibraryA(comctl32.dll)"}},
+};
+// clang-format on
+
+using DllSearchOnAnOlderSystem = settings_test::ProgramWindowsTest;
+
+TEST_F(DllSearchOnAnOlderSystem, StartupAndTheSettingsWindowAskForWhatSuchASystemHas) {
   platform::Api().GetProcAddress = WithoutSetDefaultDllDirectories;
-  // Recorded, not made: this process's own search stays as it was.
   platform::Api().SetDllDirectoryA = RecordDllDirectory;
-  g_dllDirectories.clear();
-  KeepDllSearchInSystemFolder();
-  EXPECT_EQ(g_dllDirectories, std::vector<std::string>{""});
+  platform::Api().LoadLibraryExA = RecordLoadLibraryEx;
+  platform::Api().LoadLibraryA = RecordLoadLibrary;
+  for (const OlderSystemCase& c : kOlderSystemCases) {
+    SCOPED_TRACE(c.what);
+    g_calls.clear();
+    g_searchFlagsRefused = c.searchFlagsRefused;
+    c.run();
+    EXPECT_EQ(g_calls, c.calls);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -286,22 +287,28 @@ TEST_F(TrayTest, OnlyTheRightButtonEventOpensTheMenu) {
   EXPECT_EQ(g_seen.opened, 1);
 }
 
-TEST_F(TrayTest, TheMenuHasItsSixEntriesOpensAtThePointerAndIsDestroyed) {
+TEST_F(TrayTest, TheMenuHasTheEntriesOfItsTableOpensAtThePointerAndIsDestroyed) {
   SetCursorPos(1000, 600);
   ShowTrayMenu();
   ASSERT_EQ(g_seen.opened, 1);
 
-  const std::vector<std::string> texts = {"设置", "", "帮助", "关于", "", "退出"};
-  const std::vector<UINT> types = {MFT_STRING, MFT_SEPARATOR, MFT_STRING, MFT_STRING, MFT_SEPARATOR, MFT_STRING};
-  ASSERT_EQ(g_seen.texts.size(), 6u);
+  // 托盘菜单 top to bottom (tests/native/test_tray_menu_shape.cpp pins it):
+  // a "-" a separator, which reads back without text or identifier.
+  std::vector<std::string> texts;
+  std::vector<UINT> types, ids;
+  for (const TrayMenuEntry& entry : 托盘菜单) {
+    texts.push_back(IsSeparator(entry) ? "" : entry.text);
+    types.push_back(IsSeparator(entry) ? MFT_SEPARATOR : MFT_STRING);
+    ids.push_back(TrayCommandId(entry.command));
+  }
+  ASSERT_EQ(g_seen.texts.size(), kTrayMenuEntryCount);
   EXPECT_EQ(g_seen.texts, texts);
   EXPECT_EQ(g_seen.types, types);
-  // No entry greyed or ticked; commands carry their own distinct identifiers.
+  // No entry greyed or ticked; commands carry their own identifiers.
   for (size_t i = 0; i < g_seen.states.size(); ++i) {
     if (types[i] != MFT_STRING) continue;  // separators may come back greyed
     EXPECT_EQ(g_seen.states[i] & (MFS_GRAYED | MFS_CHECKED), 0u) << texts[i];
   }
-  const std::vector<UINT> ids = {kTrayCommandSettings, 0, kTrayCommandHelp, kTrayCommandAbout, 0, kTrayCommandExit};
   EXPECT_EQ(g_seen.ids, ids);
 
   // Top-right corner 5 pixels left of and above the pointer.
@@ -322,7 +329,14 @@ TEST_F(TrayTest, TheMenuHasItsSixEntriesOpensAtThePointerAndIsDestroyed) {
 }
 
 TEST_F(TrayTest, CommandsThatAreNotOursAreLeftAlone) {
-  for (UINT id : {0u, 1u, 999u, 1005u, 0xFFFFu}) EXPECT_FALSE(OnTrayCommand(id)) << id;
+  // No command, far off, and just below and above the menu's own.
+  UINT lowest = 0xFFFF, highest = 0;
+  for (const TrayMenuEntry& entry : 托盘菜单) {
+    if (IsSeparator(entry)) continue;
+    lowest = std::min<UINT>(lowest, TrayCommandId(entry.command));
+    highest = std::max<UINT>(highest, TrayCommandId(entry.command));
+  }
+  for (UINT id : {0u, 1u, lowest - 1, highest + 1, 0xFFFFu}) EXPECT_FALSE(OnTrayCommand(id)) << id;
 }
 
 // --- icons from ICO bytes ----------------------------------------------------

@@ -31,10 +31,10 @@
 #                                links>", "ok directory" or "ok missing"
 #
 # A folder or path is a Windows path on Z:, inside the bench's own folder;
-# nothing outside it is mounted, watched or linked. The server serves one test: it runs
-# while the test's process does (tools/wine-run's, which becomes wine), and
-# when that ends, however it ends, it ends its watch and unmounts what it
-# mounted. A stop of the bench, and the next test's server, unmount what a
+# nothing outside it is mounted, watched or linked. The server serves one
+# test: it runs while the test's process does (tools/wine-run's, which waits
+# for the test), and when that ends, however it ends, it ends its watch and
+# unmounts what it mounted. A stop of the bench, and the next test's server, unmount what a
 # server killed outright left (release_volumes).
 #
 # Sourced after bench.sh; works on the bench chosen with select_bench.
