@@ -129,7 +129,8 @@ TEST_P(FullVolumeE2E, OkOnAFullVolumeSaysTheDiskIsFullAndLeavesTheIniByteForByte
   settings = e2e::OpenSettingsByCommand(*m_program, overlay);
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(e2e::WindowText(e2e::SettingsControlOf(settings, SettingsControl::标签距离x)), "99 像素");
-  EXPECT_EQ(e2e::WindowText(e2e::SettingsControlOf(settings, SettingsControl::标签距离y)), "108 像素");
+  EXPECT_EQ(e2e::WindowText(e2e::SettingsControlOf(settings, SettingsControl::标签距离y)),
+            std::to_string(test_support::kHandEditedY) + " 像素");
   ASSERT_TRUE(e2e::CloseByCloseButton(settings));
   ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(*m_program, overlay));
 }

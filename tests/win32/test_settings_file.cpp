@@ -26,6 +26,7 @@ using test_support::FileExists;
 using test_support::HandEditedIni;
 using test_support::HandEditedLinesAfterASave;
 using test_support::IniText;
+using test_support::kHandEditedY;
 using test_support::NonBlankLines;
 using test_support::ReadFileBytes;
 using test_support::ReadRunValue;
@@ -592,7 +593,7 @@ TEST_F(WholeFileTest, ASaveThatCannotBeMadeWholeLeavesTheFileByteForByte) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(WriteFileBytes(Ini(), before)) << Ini();
     g_disk = c.disk;
-    m_record = {1, 150, 108, 5};
+    m_record = {1, 150, kHandEditedY, 5};
 
     const SaveFailures failures = SaveSettings();
 
@@ -608,7 +609,7 @@ TEST_F(WholeFileTest, ASaveThatCannotBeMadeWholeLeavesTheFileByteForByte) {
     EXPECT_EQ(box.find("您可以写入的文件夹") != std::string::npos, !c.unchecked && !c.diskFull) << box;
     EXPECT_TRUE(ReadFileBytes(Ini()) == before) << "the file was changed";
     EXPECT_FALSE(FileExists(Copy())) << "the copy stayed";
-    EXPECT_EQ(Fields(m_record), Fields({1, 150, 108, 5})) << "the values stay in memory";
+    EXPECT_EQ(Fields(m_record), Fields({1, 150, kHandEditedY, 5})) << "the values stay in memory";
   }
 
   // Once the disk takes it, the same save is made, every line kept, by a
