@@ -195,8 +195,8 @@ TEST_P(FirstStartOnAFullVolumeE2E, LeavesNoHalfWrittenIniAndSaysWhy) {
   ASSERT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconShown(overlay); }));
   EXPECT_EQ(e2e::FindMessageBox(m_program->Pid(), kCaption).window, nullptr);
   const std::string ini = e2e::ReadFileBytes(m_program->IniPath());
-  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=" + std::to_string(GetSystemMetrics(SM_CXSCREEN) / 8))) << ini;
-  EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=" + std::to_string(GetSystemMetrics(SM_CYSCREEN) / 10))) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=" + std::to_string(e2e::DefaultXTrigger()))) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=" + std::to_string(e2e::DefaultYTrigger()))) << ini;
   ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(*m_program, overlay));
 }
 
