@@ -31,12 +31,17 @@ inline std::vector<std::string> NonBlankLines(const std::string& text) {
   return lines;
 }
 
+// The YTriggerDistance of the file below: the default of no screen the
+// tests run on, so that a start that took the default instead shows.
+constexpr int kHandEditedY = 88;
+
 // A file edited by hand, as a user may keep it: a comment and a section of
 // the user's own first, LF line ends, the program's section last with
 // XTriggerDistance=99 on the last line; over 8000 bytes, so that Wine's
 // writer, which ends every line with CR LF, makes it grow past 8 KiB.
 inline std::string HandEditedIni() {
-  const std::string setting = "[Setting]\nAutoStart=0\nYTriggerDistance=108\nXTriggerDistance=99\n";
+  const std::string setting =
+      "[Setting]\nAutoStart=0\nYTriggerDistance=" + std::to_string(kHandEditedY) + "\nXTriggerDistance=99\n";
   std::string text = "; my own notes, keep them\n[Mine]\n";
   for (int i = 0; text.size() + setting.size() < 8150; ++i) text += "note" + std::to_string(i) + "=worth keeping\n";
   return text + setting;

@@ -124,10 +124,9 @@ TEST_P(BrokenIniStart, RunsOnTheDefaultsAndShowsNothing) {
   ASSERT_TRUE(e2e::TrayIconShown(m_overlay));
 
   // Strokes along x only, around the screen centre.
-  const int width = GetSystemMetrics(SM_CXSCREEN);
-  const int defaultX = width / 8;
-  const int centre = width / 2;
-  const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
+  const int defaultX = e2e::DefaultXTrigger();
+  const int centre = e2e::ScreenCentre().x;
+  const int y = e2e::ScreenCentre().y;
   constexpr DWORD kStrokeMs = 20;
 
   // Within 0.8 of the default distance of each other: after the very first

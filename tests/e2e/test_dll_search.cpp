@@ -67,7 +67,7 @@ class PlantedDllE2E : public ::testing::TestWithParam<const char*> {
   }
   void TearDown() override {
     // Park the pointer where it opens nothing for the next test.
-    e2e::MovePointer(960, 400);
+    e2e::ParkPointer();
   }
 };
 
@@ -76,7 +76,7 @@ TEST_P(PlantedDllE2E, NeverRunsAndTheProgramWorksAsEver) {
   e2e::ProgramUnderTest program(e2e::TestFolderName());
   const std::string planted = program.Folder() + "\\" + name + ".dll";
   ASSERT_TRUE(CopyFileA((e2e::DriverFolder() + "\\qf_refusing.dll").c_str(), planted.c_str(), FALSE));
-  program.WriteIni(e2e::IniText(0, 240, 108));
+  program.WriteIni(e2e::DefaultIniText(0));
   const NativeDllPreferred nativeFirst(name);
   ASSERT_TRUE(nativeFirst.Set());
 

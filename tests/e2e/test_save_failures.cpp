@@ -136,7 +136,7 @@ TEST_P(SaveFailureE2E, OkThatCannotWriteTheIniSaysSoAndTheIniKeepsWhatItHeld) {
   ASSERT_NO_FATAL_FAILURE(StartUntilTheIcon(program));
   settings = e2e::OpenSettingsFromTray(program, m_icon);
   ASSERT_NE(settings, nullptr);
-  const int held = ini.directory ? GetSystemMetrics(SM_CXSCREEN) / 8 : 300;
+  const int held = ini.directory ? e2e::DefaultXTrigger() : 300;
   EXPECT_EQ(e2e::WindowText(e2e::SettingsControlOf(settings, SettingsControl::标签距离x)),
             std::to_string(held) + " 像素");
   ASSERT_TRUE(e2e::CloseByCloseButton(settings));

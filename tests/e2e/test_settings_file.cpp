@@ -47,8 +47,8 @@ TEST_F(SettingsFileE2eTest, FirstStartWritesTheIniBesideTheExe) {
   ASSERT_FALSE(e2e::FileExists(program.IniPath()));
   ASSERT_TRUE(program.Start());
 
-  const std::string x = "XTriggerDistance=" + std::to_string(GetSystemMetrics(SM_CXSCREEN) / 8);
-  const std::string y = "YTriggerDistance=" + std::to_string(GetSystemMetrics(SM_CYSCREEN) / 10);
+  const std::string x = "XTriggerDistance=" + std::to_string(e2e::DefaultXTrigger());
+  const std::string y = "YTriggerDistance=" + std::to_string(e2e::DefaultYTrigger());
   std::string ini;
   EXPECT_TRUE(e2e::WaitFor([&] {
     CloseSettingsWindows(program);
@@ -98,11 +98,11 @@ TEST_F(SettingsFileE2eTest, OkInAHandEditedFileChangesOnlyTheThreeValues) {
       "Name=keep me",
       "[Setting]",
       "; my own note about the distances",
-      "YTriggerDistance=108",
+      "YTriggerDistance=120",
       "Colour=blue",
       "# not a key for the program",
       "AutoStart=0",
-      "XTriggerDistance=240",
+      "XTriggerDistance=250",
       "Extra=1",
       "[Zeta]",
       "XTriggerDistance=999",
@@ -123,8 +123,8 @@ TEST_F(SettingsFileE2eTest, OkInAHandEditedFileChangesOnlyTheThreeValues) {
   SendMessageA(autoStart, BM_CLICK, 0, 0);
   const int x = e2e::PageSlider(sliders[0], 3);
   const int y = e2e::PageSlider(sliders[1], -2);
-  ASSERT_NE(x, 240);
-  ASSERT_NE(y, 108);
+  ASSERT_NE(x, 250);
+  ASSERT_NE(y, 120);
   ASSERT_TRUE(e2e::PressSettingsOk(settings));
 
   std::vector<std::string> expected = original;

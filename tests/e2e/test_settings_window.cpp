@@ -232,7 +232,7 @@ TEST_F(SettingsWindowE2E, RestoreDefaultsRewritesTheIniDropsTheRegistrationAndSt
 
 TEST_F(SettingsWindowE2E, SettingsFromTheTrayWhileOpenBringsTheOpenWindowForward) {
   e2e::ProgramUnderTest program(e2e::TestFolderName());
-  ASSERT_NO_FATAL_FAILURE(StartWithIni(program, 0, 240, 108));
+  ASSERT_NO_FATAL_FAILURE(StartWithIni(program, 0, 300, 150));
   HWND window = OpenFromTray(program);
   ASSERT_NE(window, nullptr);
   PostMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -294,7 +294,7 @@ TEST_F(SettingsWindowE2E, TheMagnifierShowsWhileTheFirstRunWindowIsOpen) {
 
 TEST_F(SettingsWindowE2E, OpeningAndClosingTwoHundredTimesLeavesNothingBehind) {
   e2e::ProgramUnderTest program(e2e::TestFolderName());
-  ASSERT_NO_FATAL_FAILURE(StartWithIni(program, 0, 240, 108));
+  ASSERT_NO_FATAL_FAILURE(StartWithIni(program, 0, 300, 150));
   auto cycle = [&](int i) {
     HWND window = OpenFromTray(program);
     ASSERT_NE(window, nullptr) << "opening " << i;

@@ -129,7 +129,8 @@ TEST_P(FullVolumeE2E, OkOnAFullVolumeSaysTheDiskIsFullAndLeavesTheIniByteForByte
   settings = e2e::OpenSettingsByCommand(*m_program, overlay);
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(e2e::WindowText(e2e::SettingsControlOf(settings, SettingsControl::标签距离x)), "99 像素");
-  EXPECT_EQ(e2e::WindowText(e2e::SettingsControlOf(settings, SettingsControl::标签距离y)), "108 像素");
+  EXPECT_EQ(e2e::WindowText(e2e::SettingsControlOf(settings, SettingsControl::标签距离y)),
+            std::to_string(test_support::kHandEditedY) + " 像素");
   ASSERT_TRUE(e2e::CloseByCloseButton(settings));
   ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(*m_program, overlay));
 }
@@ -194,8 +195,8 @@ TEST_P(FirstStartOnAFullVolumeE2E, LeavesNoHalfWrittenIniAndSaysWhy) {
   ASSERT_TRUE(e2e::WaitFor([&] { return e2e::TrayIconShown(overlay); }));
   EXPECT_EQ(e2e::FindMessageBox(m_program->Pid(), kCaption).window, nullptr);
   const std::string ini = e2e::ReadFileBytes(m_program->IniPath());
-  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=" + std::to_string(GetSystemMetrics(SM_CXSCREEN) / 8))) << ini;
-  EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=" + std::to_string(GetSystemMetrics(SM_CYSCREEN) / 10))) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "XTriggerDistance=" + std::to_string(e2e::DefaultXTrigger()))) << ini;
+  EXPECT_TRUE(e2e::HasIniLine(ini, "YTriggerDistance=" + std::to_string(e2e::DefaultYTrigger()))) << ini;
   ASSERT_NO_FATAL_FAILURE(soak::CloseAndExpectCleanEnd(*m_program, overlay));
 }
 

@@ -24,6 +24,7 @@
 
 #include "platform/win_api.h"
 #include "settings/settings.h"
+#include "tests/win32/settings_record.h"
 
 namespace test_support {
 
@@ -93,14 +94,15 @@ class MainWindowStandIn {
 };
 
 // A test with the stand-in standing from SetUp to TearDown and a record of
-// its own behind Settings.
+// its own behind Settings, the defaults of a load on this screen unless the
+// test sets it before SetUp.
 class MainWindowTest : public ::testing::Test {
  protected:
   explicit MainWindowTest(WNDPROC procedure = DefWindowProcA) : m_procedure(procedure) {}
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_main.Build(&m_settings, m_procedure)); }
   void TearDown() override { m_main.PutBack(); }
 
-  SettingsRecord m_settings{0, 240, 108, 5};
+  SettingsRecord m_settings = Record();
   MainWindowStandIn m_main;
 
  private:

@@ -36,7 +36,7 @@ BOOL WINAPI FakeGetCursorPos(LPPOINT point) {
 }
 
 void OverlayTest::SetUp() {
-  m_settings = SettingsRecord{0, 100, 100, 5};
+  m_settings = test_support::Record().XTriggerDistance(100).YTriggerDistance(100);
   MainWindowTest::SetUp();
   if (HasFatalFailure()) return;
   g_cursorInfoCalls = 0;

@@ -11,7 +11,6 @@
 #include <windows.h>
 
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/win_api.h"
@@ -21,13 +20,9 @@
 #include "tests/common/run_key.h"
 #include "tests/common/wide_paths.h"
 #include "tests/win32/main_window_stand_in.h"
+#include "tests/win32/settings_record.h"
 
 namespace settings_test {
-
-// The record as a comparable, printable value.
-inline std::tuple<int32_t, int32_t, int32_t, int32_t> Fields(const SettingsRecord& r) {
-  return {r.AutoStart, r.XTriggerDistance, r.YTriggerDistance, r.Sensitivity};
-}
 
 // The path GetModuleFileNameA reports while a test runs.
 inline std::string& FakeModulePath() {

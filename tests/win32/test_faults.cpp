@@ -11,7 +11,6 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include <tuple>
 
 #include "app/lifecycle.h"
 #include "magnifier/shake_detector.h"
@@ -23,14 +22,16 @@
 #include "tests/common/tray_probe.h"
 #include "tests/win32/main_window_stand_in.h"
 #include "tests/win32/overlay_fixture.h"
+#include "tests/win32/settings_record.h"
 #include "tests/win32/settings_test_support.h"
 #include "tray/tray_icon.h"
 
 namespace {
 
-using settings_test::Fields;
 using test_support::ReadFileBytes;
 using test_support::ReadRunValue;
+using test_support::Record;
+using test_support::SameSettings;
 using test_support::WriteFileBytes;
 
 using test_support::PumpUntil;
@@ -46,8 +47,6 @@ std::string Repeated(const std::string& piece, std::size_t bytes) {
 }
 
 TEST_F(BrokenIniTest, UnusableContentLoadsTheDefaultsAndKeepsTheFile) {
-  const int32_t x = GetSystemMetrics(SM_CXSCREEN) / 8;
-  const int32_t y = GetSystemMetrics(SM_CYSCREEN) / 10;
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 7919 + 13) % 256);
   const std::string hundredKilobytes = Repeated("abc \xA3\xC1\xB9\xE2 xyz", 100 * 1024);
@@ -57,32 +56,33 @@ TEST_F(BrokenIniTest, UnusableContentLoadsTheDefaultsAndKeepsTheFile) {
     SettingsRecord expected;
   };
   const Case cases[] = {
-      {"garbage bytes", garbage, {0, x, y, 5}},
+      {"garbage bytes", garbage, Record()},
       {"values of 100 KB without a digit",
-       "[Setting]\r\nAutoStart=" + hundredKilobytes + "\r\nXTriggerDistance=" + hundredKilobytes + "\r\n",
-       {0, x, y, 5}},
+       "[Setting]\r\nAutoStart=" + hundredKilobytes + "\r\nXTriggerDistance=" + hundredKilobytes + "\r\n", Record()},
       // The reader hands over at most 10239 bytes of a value; the number at
       // its start still counts.
-      {"a number followed by 100 KB", "[Setting]\r\nXTriggerDistance=300" + hundredKilobytes + "\r\n", {0, 300, y, 5}},
+      {"a number followed by 100 KB", "[Setting]\r\nXTriggerDistance=300" + hundredKilobytes + "\r\n",
+       Record().XTriggerDistance(300)},
       {"a 100 KB line before the section",
        hundredKilobytes + "\r\n[Setting]\r\nXTriggerDistance=300\r\nYTriggerDistance=200\r\n",
-       {0, 300, 200, 5}},
-      {"a 100 KB key name", "[Setting]\r\n" + hundredKilobytes + "=1\r\nYTriggerDistance=200\r\n", {0, x, 200, 5}},
+       Record().XTriggerDistance(300).YTriggerDistance(200)},
+      {"a 100 KB key name", "[Setting]\r\n" + hundredKilobytes + "=1\r\nYTriggerDistance=200\r\n",
+       Record().YTriggerDistance(200)},
       // The profile functions take the first of two equal keys.
       {"duplicated keys",
        "[Setting]\r\nAutoStart=0\r\nAutoStart=1\r\nXTriggerDistance=\r\nXTriggerDistance=50\r\n"
        "YTriggerDistance=none\r\nYTriggerDistance=40\r\n",
-       {0, x, y, 5}},
+       Record()},
   };
   int n = 0;
   for (const Case& c : cases) {
     const std::string ini = UseCaseFolder(++n);
     ASSERT_TRUE(WriteFileBytes(ini, c.text)) << ini;
-    m_record = {3, 3, 3, 3};
+    m_record = Record::Every(3);
 
     LoadSettings();
 
-    EXPECT_EQ(Fields(m_record), Fields(c.expected)) << c.what;
+    EXPECT_TRUE(SameSettings(m_record, c.expected)) << c.what;
     EXPECT_TRUE(ReadFileBytes(ini) == c.text) << c.what << ": the file was rewritten";
     EXPECT_FALSE(ReadRunValue().present) << c.what;
   }
@@ -114,7 +114,8 @@ TEST_F(BrokenIniTest, AutostartRefusedAtOneStartIsRegisteredAtTheNext) {
 
   g_registryRefuses = true;
   LoadSettings();
-  EXPECT_EQ(Fields(m_record), Fields({1, 300, 200, 5})) << "the setting stays on in memory";
+  EXPECT_TRUE(SameSettings(m_record, Record().AutoStart(1).XTriggerDistance(300).YTriggerDistance(200)))
+      << "the setting stays on in memory";
   EXPECT_FALSE(ReadRunValue().present);
 
   g_registryRefuses = false;
@@ -174,12 +175,12 @@ BOOL WINAPI PointerUnlessFailing(LPPOINT point) {
 void CALLBACK ShakeTick(HWND, UINT, UINT_PTR, DWORD) { OnShakeTimer(); }
 
 // The stand-in overlay with a 50 ms timer that runs the real tick, as the
-// program's own does, and the settings of a 1920 x 1080 screen.
+// program's own does, and the settings a load gives on this screen.
 class PointerFaultTest : public overlay_test::OverlayTest {
  protected:
   void SetUp() override {
     OverlayTest::SetUp();
-    m_settings = {0, 240, 108, 5};
+    m_settings = Record();
     g_pointerFails = false;
     platform::Api().GetCursorPos = PointerUnlessFailing;
     SetTimer(OverlayWindow, 时钟1, kShakeTimerPeriodMs, ShakeTick);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "settings/autostart_win.h"
@@ -17,18 +16,21 @@
 #include "settings/settings_file_win.h"
 #include "tests/common/auto_start_sync_print.h"
 #include "tests/common/screen.h"
+#include "tests/win32/settings_record.h"
 #include "tests/win32/settings_test_support.h"
 
 namespace {
 
-using settings_test::Fields;
 using test_support::FileExists;
 using test_support::HandEditedIni;
 using test_support::HandEditedLinesAfterASave;
 using test_support::IniText;
+using test_support::kHandEditedY;
 using test_support::NonBlankLines;
 using test_support::ReadFileBytes;
 using test_support::ReadRunValue;
+using test_support::Record;
+using test_support::SameSettings;
 using test_support::SetRunValue;
 using test_support::WriteFileBytes;
 
@@ -44,18 +46,15 @@ std::vector<std::string> FolderEntriesOf(const std::string& file) {
   return test_support::FolderEntries(file.substr(0, file.rfind('\\')));
 }
 
-// What a load gives when no distance comes from the file.
-SettingsRecord Defaults(int32_t autoStart = 0) {
-  return {autoStart, test_support::DefaultXTrigger(), test_support::DefaultYTrigger(), 5};
-}
-
-// The default text's non-blank lines with the three key lines filled in.
-std::vector<std::string> DefaultLinesWith(const std::string& autoStart, const std::string& x, const std::string& y) {
+// The default text's non-blank lines with the record's three saved fields
+// filled in. What a load gives when no distance comes from the file is
+// Record(): the distances of this screen.
+std::vector<std::string> DefaultLinesWith(const SettingsRecord& saved) {
   std::vector<std::string> lines = NonBlankLines(std::string(DefaultConfigText()));
   for (auto& line : lines) {
-    if (line == "AutoStart=0") line = "AutoStart=" + autoStart;
-    if (line == "XTriggerDistance=") line = "XTriggerDistance=" + x;
-    if (line == "YTriggerDistance=") line = "YTriggerDistance=" + y;
+    if (line == "AutoStart=0") line = "AutoStart=" + std::to_string(saved.AutoStart);
+    if (line == "XTriggerDistance=") line = "XTriggerDistance=" + std::to_string(saved.XTriggerDistance);
+    if (line == "YTriggerDistance=") line = "YTriggerDistance=" + std::to_string(saved.YTriggerDistance);
   }
   return lines;
 }
@@ -125,7 +124,7 @@ TEST_F(SettingsFileTest, ANewFileStartsAsExactlyTheDefaultTextAndReplacesALonger
     EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
     ASSERT_EQ(g_beforeEachWrite.size(), 3u) << "the three keys";
     EXPECT_EQ(g_beforeEachWrite.front(), DefaultConfigText()) << "the 352 bytes, nothing more";
-    EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), DefaultLinesWith("0", "240", "108"));
+    EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), DefaultLinesWith(Record()));
   }
 }
 
@@ -140,14 +139,12 @@ TEST_F(SettingsFileTest, FirstLoadCreatesTheCommentedFileWithScreenDefaults) {
   for (const auto& [exe, ini] : places) {
     UseExe(exe);
     ASSERT_TRUE(SetRunValue(REG_SZ, std::string("\"C:\\old\\Quillfinch.exe\"") + '\0'));
-    m_record = {7, 7, 7, 7};
+    m_record = Record::Every(7);
 
     LoadSettings();
 
-    EXPECT_EQ(Fields(m_record), Fields(Defaults())) << ini;
-    EXPECT_EQ(NonBlankLines(ReadFileBytes(ini)), DefaultLinesWith("0", std::to_string(Defaults().XTriggerDistance),
-                                                                  std::to_string(Defaults().YTriggerDistance)))
-        << ini;
+    EXPECT_TRUE(SameSettings(m_record, Record())) << ini;
+    EXPECT_EQ(NonBlankLines(ReadFileBytes(ini)), DefaultLinesWith(Record())) << ini;
     EXPECT_FALSE(ReadRunValue().present) << "autostart 0 removes the registration";
     // Every handle on the file is closed again: an exclusive open succeeds.
     HANDLE file = CreateFileA(ini.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -195,12 +192,12 @@ TEST_F(SettingsFileTest, ValueTextsLoadWithoutRewritingTheFile) {
 
     LoadSettings();
 
-    SettingsRecord expected = Defaults();
+    SettingsRecord expected = Record();
     int32_t* field = c.key == std::string("AutoStart")          ? &expected.AutoStart
                      : c.key == std::string("XTriggerDistance") ? &expected.XTriggerDistance
                                                                 : &expected.YTriggerDistance;
     if (c.expected != kDefault) *field = c.expected;
-    EXPECT_EQ(Fields(m_record), Fields(expected)) << c.key << "=" << c.text;
+    EXPECT_TRUE(SameSettings(m_record, expected)) << c.key << "=" << c.text;
     EXPECT_EQ(ReadFileBytes(ini), text) << c.key << "=" << c.text;
     const auto run = ReadRunValue();
     if (expected.AutoStart == 1) {
@@ -218,27 +215,24 @@ struct FileCase {
 };
 
 TEST_F(SettingsFileTest, ForeignSectionsAndKeysAreIgnored) {
-  const SettingsRecord defaults = Defaults();
   const FileCase cases[] = {
-      {"no [Setting] section", "[Other]\r\nAutoStart=1\r\nXTriggerDistance=50\r\n", defaults},
-      {"empty file", "", defaults},
-      {"a Sensitivity key",
-       "[Setting]\r\nSensitivity=9\r\nXTriggerDistance=60\r\n",
-       {0, 60, defaults.YTriggerDistance, 5}},
+      {"no [Setting] section", "[Other]\r\nAutoStart=1\r\nXTriggerDistance=50\r\n", Record()},
+      {"empty file", "", Record()},
+      {"a Sensitivity key", "[Setting]\r\nSensitivity=9\r\nXTriggerDistance=60\r\n", Record().XTriggerDistance(60)},
       {"keys of another section after ours",
        "[Setting]\r\nYTriggerDistance=70\r\n[Next]\r\nXTriggerDistance=1\r\nAutoStart=1\r\n",
-       {0, defaults.XTriggerDistance, 70, 5}},
-      {"comments and a commented-out key", ";x\r\n[Setting]\r\n;XTriggerDistance=5\r\nAutoStart=0\r\n", defaults},
+       Record().YTriggerDistance(70)},
+      {"comments and a commented-out key", ";x\r\n[Setting]\r\n;XTriggerDistance=5\r\nAutoStart=0\r\n", Record()},
   };
   int n = 0;
   for (const auto& c : cases) {
     const std::string ini = UseCaseFolder(++n);
     ASSERT_TRUE(WriteFileBytes(ini, c.text)) << ini;
-    m_record = {3, 3, 3, 3};
+    m_record = Record::Every(3);
 
     LoadSettings();
 
-    EXPECT_EQ(Fields(m_record), Fields(c.expected)) << c.what;
+    EXPECT_TRUE(SameSettings(m_record, c.expected)) << c.what;
     EXPECT_EQ(ReadFileBytes(ini), c.text) << c.what << ": the file is not rewritten";
     EXPECT_FALSE(ReadRunValue().present) << c.what;
   }
@@ -246,10 +240,10 @@ TEST_F(SettingsFileTest, ForeignSectionsAndKeysAreIgnored) {
 
 TEST_F(SettingsFileTest, DirectoryNamedLikeTheFileCountsAsExistingAndGivesDefaults) {
   ASSERT_TRUE(CreateDirectoryA(Ini().c_str(), nullptr));
-  m_record = {3, 3, 3, 3};
+  m_record = Record::Every(3);
 
   LoadSettings();
-  EXPECT_EQ(Fields(m_record), Fields(Defaults()));
+  EXPECT_TRUE(SameSettings(m_record, Record()));
   SaveSettings();  // fails silently
 
   EXPECT_EQ(GetFileAttributesA(Ini().c_str()) & FILE_ATTRIBUTE_DIRECTORY, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
@@ -270,7 +264,8 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
       "[Last]\r\n"
       "k=v\r\n";
   ASSERT_TRUE(WriteFileBytes(Ini(), text)) << Ini();
-  m_record = {2, 300, -4, 9};
+  const SettingsRecord saved = Record().AutoStart(2).XTriggerDistance(300).YTriggerDistance(-4).Sensitivity(9);
+  m_record = saved;
 
   SaveSettings();
 
@@ -281,26 +276,27 @@ TEST_F(SettingsFileTest, SaveKeepsOtherSectionsKeysAndComments) {
       "YTriggerDistance=-4", "[Last]",      "k=v",
   };
   EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), expected);
-  EXPECT_EQ(Fields(m_record), Fields({2, 300, -4, 9}));
+  EXPECT_TRUE(SameSettings(m_record, saved));
 }
 
 TEST_F(SettingsFileTest, SaveWithoutAFileWritesTheDefaultTextFirst) {
-  m_record = {1, 55, 66, 5};
+  m_record = Record().AutoStart(1).XTriggerDistance(55).YTriggerDistance(66);
   SaveSettings();
-  EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), DefaultLinesWith("1", "55", "66"));
+  EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), DefaultLinesWith(m_record));
   EXPECT_FALSE(ReadRunValue().present) << "saving does not touch the registry";
 }
 
 TEST_F(SettingsFileTest, UnusableFileLeavesTheValuesInMemory) {
   // A folder that does not exist: nothing can be created.
   UseExe(m_folder + "\\missing\\Quillfinch.exe");
-  m_record = {3, 3, 3, 3};
+  m_record = Record::Every(3);
   LoadSettings();
-  EXPECT_EQ(Fields(m_record), Fields(Defaults()));
+  EXPECT_TRUE(SameSettings(m_record, Record()));
   EXPECT_FALSE(FileExists(m_folder + "\\missing"));
-  m_record = {1, 2, 3, 4};
+  const SettingsRecord unsaved = Record().AutoStart(1).XTriggerDistance(2).YTriggerDistance(3).Sensitivity(4);
+  m_record = unsaved;
   SaveSettings();
-  EXPECT_EQ(Fields(m_record), Fields({1, 2, 3, 4}));
+  EXPECT_TRUE(SameSettings(m_record, unsaved));
 
   // A file held open without sharing: reads give the defaults, writes are lost.
   UseExe(m_folder + "\\Quillfinch.exe");
@@ -309,7 +305,7 @@ TEST_F(SettingsFileTest, UnusableFileLeavesTheValuesInMemory) {
   HANDLE held = CreateFileA(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   LoadSettings();
-  EXPECT_EQ(Fields(m_record), Fields(Defaults()));
+  EXPECT_TRUE(SameSettings(m_record, Record()));
   SaveSettings();
   CloseHandle(held);
   EXPECT_EQ(ReadFileBytes(Ini()), text);
@@ -335,12 +331,11 @@ TEST_F(SettingsFileTest, WithoutAModulePathTheFileIsIniInTheCurrentFolder) {
   LoadSettings();
 
   SetCurrentDirectoryA(previous);
-  EXPECT_EQ(Fields(first), Fields(Defaults()));
+  EXPECT_TRUE(SameSettings(first, Record()));
   EXPECT_TRUE(existsNow);
-  EXPECT_EQ(Fields(m_record), Fields(Defaults(2))) << "what was saved is what is read back";
+  EXPECT_TRUE(SameSettings(m_record, Record().AutoStart(2))) << "what was saved is what is read back";
   const std::string ini = m_folder + "\\ini";
-  EXPECT_EQ(NonBlankLines(ReadFileBytes(ini)),
-            DefaultLinesWith("2", std::to_string(first.XTriggerDistance), std::to_string(first.YTriggerDistance)));
+  EXPECT_EQ(NonBlankLines(ReadFileBytes(ini)), DefaultLinesWith(Record().AutoStart(2)));
   EXPECT_FALSE(FileExists(windowsIni)) << "nothing goes into the Windows folder";
 }
 
@@ -420,7 +415,8 @@ TEST_F(SettingsFileTest, SavesReportWhetherTheFileWasWrittenWhole) {
     EXPECT_FALSE(loaded.exeUnnamed);
     // Held without sharing, the file cannot be read here either.
     const std::string before = held != INVALID_HANDLE_VALUE ? text : ReadFileBytes(where);
-    m_record = {1, 300, 200, 5};
+    const SettingsRecord values = Record().AutoStart(1).XTriggerDistance(300).YTriggerDistance(200);
+    m_record = values;
     const SaveFailures saved = SaveSettings();
     EXPECT_EQ(saved.configFile, c.saveFails);
     if (c.saveFails) {
@@ -430,7 +426,7 @@ TEST_F(SettingsFileTest, SavesReportWhetherTheFileWasWrittenWhole) {
     }
     EXPECT_EQ(saved.autoStart, AutoStartSync::Agrees) << "saving does not touch the registry";
     EXPECT_FALSE(saved.exeUnnamed);
-    EXPECT_EQ(Fields(m_record), Fields({1, 300, 200, 5})) << "the values stay in memory";
+    EXPECT_TRUE(SameSettings(m_record, values)) << "the values stay in memory";
     if (held != INVALID_HANDLE_VALUE) {
       CloseHandle(held);
       held = INVALID_HANDLE_VALUE;
@@ -592,7 +588,8 @@ TEST_F(WholeFileTest, ASaveThatCannotBeMadeWholeLeavesTheFileByteForByte) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(WriteFileBytes(Ini(), before)) << Ini();
     g_disk = c.disk;
-    m_record = {1, 150, 108, 5};
+    const SettingsRecord values = Record().AutoStart(1).XTriggerDistance(150).YTriggerDistance(kHandEditedY);
+    m_record = values;
 
     const SaveFailures failures = SaveSettings();
 
@@ -608,7 +605,7 @@ TEST_F(WholeFileTest, ASaveThatCannotBeMadeWholeLeavesTheFileByteForByte) {
     EXPECT_EQ(box.find("您可以写入的文件夹") != std::string::npos, !c.unchecked && !c.diskFull) << box;
     EXPECT_TRUE(ReadFileBytes(Ini()) == before) << "the file was changed";
     EXPECT_FALSE(FileExists(Copy())) << "the copy stayed";
-    EXPECT_EQ(Fields(m_record), Fields({1, 150, 108, 5})) << "the values stay in memory";
+    EXPECT_TRUE(SameSettings(m_record, values)) << "the values stay in memory";
   }
 
   // Once the disk takes it, the same save is made, every line kept, by a
@@ -629,17 +626,17 @@ TEST_F(WholeFileTest, RestoringTheDefaultsReplacesTheFileWholeOrNotAtAll) {
   for (const DiskFault fault : {DiskFault::RenameRefused, DiskFault::CopyTakesNothing}) {
     g_disk = FaultState();
     g_disk.fault = fault;
-    m_record = {1, 150, 150, 5};
+    m_record = Record().AutoStart(1).XTriggerDistance(150).YTriggerDistance(150);
     const SaveFailures failures = LoadDefaultSettings();
     EXPECT_TRUE(failures.configFile);
     EXPECT_TRUE(ReadFileBytes(Ini()) == before) << "the file was changed";
     EXPECT_FALSE(FileExists(Copy()));
-    EXPECT_EQ(Fields(m_record), Fields(Defaults())) << "the defaults hold for the run";
+    EXPECT_TRUE(SameSettings(m_record, Record())) << "the defaults hold for the run";
   }
   g_disk = FaultState();
   const SaveFailures failures = LoadDefaultSettings();
   EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
-  EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), DefaultLinesWith("0", "240", "108"));
+  EXPECT_EQ(NonBlankLines(ReadFileBytes(Ini())), DefaultLinesWith(Record()));
   EXPECT_FALSE(FileExists(Copy()));
 }
 
@@ -649,12 +646,12 @@ TEST_F(WholeFileTest, AFirstLoadThatCannotWriteTheFileWholeLeavesNoFileToBeReadL
     g_disk.fault = fault;
     g_disk.cutOnWrite = 1;
     g_disk.cutAt = 100;
-    m_record = {7, 7, 7, 7};
+    m_record = Record::Every(7);
     const SaveFailures failures = LoadSettings();
     EXPECT_TRUE(failures.configFile);
     EXPECT_TRUE(failures.diskFull);
     EXPECT_EQ(failures.errorCode, static_cast<DWORD>(ERROR_DISK_FULL));
-    EXPECT_EQ(Fields(m_record), Fields(Defaults()));
+    EXPECT_TRUE(SameSettings(m_record, Record()));
     EXPECT_FALSE(FileExists(Ini())) << "the next start would read a half-written file";
     EXPECT_FALSE(FileExists(Copy()));
     EXPECT_FALSE(ConfigFileExists()) << "the next start is a first run again";
@@ -714,13 +711,15 @@ TEST_F(WholeFileTest, WhatStandsInTheCopysPlaceKeepsNoSaveFromBeingMadeAndNothin
                          nullptr);
       ASSERT_NE(held, INVALID_HANDLE_VALUE);
     }
-    m_record = {0, 300, 200, 5};
+    const SettingsRecord values = Record().XTriggerDistance(300).YTriggerDistance(200);
+    m_record = values;
 
     const SaveFailures failures = c.atStart ? LoadSettings() : SaveSettings();
 
     EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
-    const int32_t x = c.iniBefore ? 300 : Defaults().XTriggerDistance;
-    EXPECT_EQ(Fields(m_record), Fields({0, x, c.iniBefore ? 200 : Defaults().YTriggerDistance, 5}));
+    const SettingsRecord expected = c.iniBefore ? values : Record();
+    EXPECT_TRUE(SameSettings(m_record, expected));
+    const int32_t x = expected.XTriggerDistance;
     const std::string text = ReadFileBytes(ini);
     EXPECT_TRUE(HasLineIn(text, "XTriggerDistance=" + std::to_string(x))) << text;
     EXPECT_EQ(text.find("777"), std::string::npos) << "the stale copy reached the file";
@@ -763,7 +762,7 @@ TEST_F(WholeFileTest, TheFileKeepsItsAttributesAndAReadOnlyFileIsNotReplaced) {
     ASSERT_TRUE(SetFileAttributesA(ini.c_str(), c.attributes));
     const DWORD attributes = GetFileAttributesA(ini.c_str());
     const std::string before = ReadFileBytes(ini);
-    m_record = {0, 310, 200, 5};
+    m_record = Record().XTriggerDistance(310).YTriggerDistance(200);
 
     const SaveFailures failures = c.restoreDefaults ? LoadDefaultSettings() : SaveSettings();
 
@@ -776,7 +775,7 @@ TEST_F(WholeFileTest, TheFileKeepsItsAttributesAndAReadOnlyFileIsNotReplaced) {
       EXPECT_EQ(ReadFileBytes(ini), before);
     } else {
       EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
-      const std::string x = c.restoreDefaults ? std::to_string(Defaults().XTriggerDistance) : "310";
+      const std::string x = c.restoreDefaults ? std::to_string(test_support::DefaultXTrigger()) : "310";
       EXPECT_TRUE(HasLineIn(ReadFileBytes(ini), "XTriggerDistance=" + x));
     }
     SetFileAttributesA(ini.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -894,7 +893,7 @@ TEST_F(SettingsFileTest, EveryStepIsTriedAgainWhileAHolderRefusesItForAboutASeco
       ASSERT_TRUE(CreateDirectoryA((ini.substr(0, ini.size() - 1) + "~").c_str(), nullptr));
     }
     g_holder = {c.step, c.refusals, c.error, 0};
-    m_record = {0, 310, 200, 5};
+    m_record = Record().XTriggerDistance(310).YTriggerDistance(200);
 
     const SaveFailures failures = SaveSettings();
 
@@ -924,7 +923,7 @@ TEST_F(SettingsFileTest, AStaleCopyHeldMoreThanAMomentMakesTheSaveTakeAnotherNam
     ASSERT_TRUE(WriteFileBytes(ini, IniText(0, 300, 200))) << ini;
     ASSERT_TRUE(WriteFileBytes(copy, IniText(1, 777, 777))) << copy;
     g_holder = {HeldStep::RemovingAStaleCopy, refusals, ERROR_SHARING_VIOLATION, 0};
-    m_record = {0, 310, 200, 5};
+    m_record = Record().XTriggerDistance(310).YTriggerDistance(200);
 
     const SaveFailures failures = SaveSettings();
 
@@ -976,7 +975,7 @@ TEST_F(SettingsFileTest, AFileWithAnotherNameIsWrittenInPlaceAndKeepsIt) {
   // The copy has room, the file does not: what it held goes back over it.
   // (AutoStart differs in the half of the file that the disk takes.)
   g_writesUntilFull = 2;
-  m_record = {1, 310, 200, 5};
+  m_record = Record().AutoStart(1).XTriggerDistance(310).YTriggerDistance(200);
   SaveFailures failures = SaveSettings();
   EXPECT_TRUE(failures.configFile);
   EXPECT_TRUE(failures.diskFull);
@@ -987,10 +986,11 @@ TEST_F(SettingsFileTest, AFileWithAnotherNameIsWrittenInPlaceAndKeepsIt) {
   for (const bool restoreDefaults : {false, true}) {
     SCOPED_TRACE(restoreDefaults ? "the defaults restored" : "a save");
     g_writesUntilFull = 0;
-    m_record = {0, 320, 200, 5};
+    m_record = Record().XTriggerDistance(330).YTriggerDistance(200);
     failures = restoreDefaults ? LoadDefaultSettings() : SaveSettings();
     EXPECT_FALSE(failures.Any()) << SaveFailureMessage(failures);
-    const std::string x = "XTriggerDistance=" + (restoreDefaults ? std::to_string(Defaults().XTriggerDistance) : "320");
+    const int32_t saved = restoreDefaults ? test_support::DefaultXTrigger() : 330;
+    const std::string x = "XTriggerDistance=" + std::to_string(saved);
     EXPECT_TRUE(HasLineIn(ReadFileBytes(Ini()), x));
     EXPECT_TRUE(HasLineIn(ReadFileBytes(other), x)) << "the other name kept the old file";
     EXPECT_EQ(test_support::HardLinksOf(Ini()), 2u) << "the file lost its other name";
@@ -1097,13 +1097,11 @@ TEST_F(SettingsFileTest, AnExeTheAnsiPathCannotNameIsWorkedOnByItsShortPath) {
     EXPECT_EQ(location.path.substr(location.path.size() - name.size()), name) << "the exe keeps its own name";
     EXPECT_EQ(ExePath(), location.path);
 
-    m_record = {7, 7, 7, 7};
+    m_record = Record::Every(7);
     const SaveFailures loaded = LoadSettings();
     EXPECT_FALSE(loaded.Any()) << SaveFailureMessage(loaded);
     EXPECT_TRUE(WidePathExists(BesideExe(exe, L"Quillfinch.ini"))) << "no INI beside the exe";
-    EXPECT_EQ(NonBlankLines(ReadFileBytes(ConfigFilePath())),
-              DefaultLinesWith("0", std::to_string(Defaults().XTriggerDistance),
-                               std::to_string(Defaults().YTriggerDistance)));
+    EXPECT_EQ(NonBlankLines(ReadFileBytes(ConfigFilePath())), DefaultLinesWith(Record()));
     EXPECT_TRUE(ConfigFileExists()) << "the next start would be a first run again";
 
     EXPECT_EQ(SyncAutoStart(true), AutoStartSync::Agrees);
@@ -1130,12 +1128,12 @@ TEST_F(SettingsFileTest, WithoutAUsableShortFormTheSaveSaysWhyAndNoRunValueNames
   EXPECT_FALSE(location.namesRunningFile);
   EXPECT_EQ(location.path, Narrowed(exe)) << "the ANSI path, as the system gave it";
 
-  m_record = {7, 7, 7, 7};
+  m_record = Record::Every(7);
   const SaveFailures loaded = LoadSettings();
   EXPECT_TRUE(loaded.configFile);
   EXPECT_TRUE(loaded.exeUnnamed);
   EXPECT_EQ(loaded.autoStart, AutoStartSync::Agrees) << "AutoStart 0 needs no path";
-  EXPECT_EQ(Fields(m_record), Fields(Defaults())) << "the defaults hold for the run";
+  EXPECT_TRUE(SameSettings(m_record, Record())) << "the defaults hold for the run";
   EXPECT_FALSE(WidePathExists(BesideExe(exe, L"Quillfinch.ini")));
 
   const std::string stale = std::string("\"C:\\old\\Quillfinch.exe\"") + '\0';

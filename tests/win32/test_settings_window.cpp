@@ -21,13 +21,19 @@
 #include "tests/common/screen.h"
 #include "tests/win32/child_windows.h"
 #include "tests/win32/modal_loop.h"
+#include "tests/win32/settings_record.h"
 #include "tests/win32/settings_test_support.h"
 
 namespace {
 
+using test_support::DefaultIniText;
+using test_support::DefaultXTrigger;
+using test_support::DefaultYTrigger;
 using test_support::HasIniLine;
 using test_support::IniText;
 using test_support::ReadFileBytes;
+using test_support::Record;
+using test_support::SameSettings;
 using test_support::SetRunValue;
 using test_support::ThreadWindows;
 using test_support::WriteFileBytes;
@@ -57,8 +63,9 @@ void PressKey(SettingsControl control, WPARAM key) {
 class SettingsWindowTest : public settings_test::ProgramWindowsTest {
  protected:
   void SetUp() override {
-    // Values well inside the sliders' ranges, from which the keys step.
-    m_record = SettingsRecord{0, 240, 108, 5};
+    // This screen's defaults, well inside the sliders' ranges, from which
+    // the keys step.
+    m_record = Record();
     ProgramWindowsTest::SetUp();
   }
 
@@ -77,43 +84,49 @@ struct ControlCase {
   SettingsControl id;
   const char* className;
   RECT place;  // left, top, width, height
-  const char* text;
+  std::string text;
   bool visible;
   bool tabStop;
   DWORD styleMask;
   DWORD style;
 };
 
-// clang-format off
-const ControlCase kLayout[] = {
-    {SettingsControl::选择框自动启动, "Button", {24, 8, 296, 32}, "开机自动启动（可能需要管理员身份设置）", true, true,
-     BS_TYPEMASK | BS_MULTILINE, BS_AUTOCHECKBOX | BS_MULTILINE},
-    {SettingsControl::标签4, "Static", {92, 40, 152, 24}, "以下设置值越小越容易触发", true, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_CENTER | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::标签1, "Static", {8, 74, 80, 16}, "X轴触发距离", true, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::滑块条触发x, TRACKBAR_CLASSA, {96, 72, 168, 40}, "", true, true,
-     TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER, TBS_AUTOTICKS | TBS_BOTTOM},
-    {SettingsControl::标签距离x, "Static", {272, 74, 48, 16}, "240 像素", true, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::标签2, "Static", {8, 114, 80, 24}, "Y轴触发距离", true, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::滑块条触发y, TRACKBAR_CLASSA, {96, 111, 168, 40}, "", true, true,
-     TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER, TBS_AUTOTICKS | TBS_BOTTOM},
-    {SettingsControl::标签距离y, "Static", {272, 114, 48, 16}, "108 像素", true, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::标签3, "Static", {8, 154, 80, 24}, "灵敏度", false, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::滑块条灵敏度, TRACKBAR_CLASSA, {96, 152, 168, 40}, "", false, false,
-     TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER, TBS_AUTOTICKS | TBS_BOTTOM},
-    {SettingsControl::标签灵敏度, "Static", {272, 154, 48, 16}, "5 级", false, false,
-     SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
-    {SettingsControl::按钮恢复默认, "Button", {52, 168, 88, 24}, "恢复默认", true, true, BS_TYPEMASK | BS_CENTER,
-     BS_PUSHBUTTON | BS_CENTER},
-    {SettingsControl::按钮确定, "Button", {188, 168, 88, 24}, "确定", true, true, BS_TYPEMASK | BS_CENTER,
-     BS_PUSHBUTTON | BS_CENTER},
-};
-// clang-format on
+// The window as SetUp's record fills it: the distance labels show this
+// screen's defaults.
+std::vector<ControlCase> Layout() {
+  const std::string x = std::to_string(DefaultXTrigger()) + " 像素";
+  const std::string y = std::to_string(DefaultYTrigger()) + " 像素";
+  // clang-format off
+  return {
+      {SettingsControl::选择框自动启动, "Button", {24, 8, 296, 32}, "开机自动启动（可能需要管理员身份设置）", true, true,
+       BS_TYPEMASK | BS_MULTILINE, BS_AUTOCHECKBOX | BS_MULTILINE},
+      {SettingsControl::标签4, "Static", {92, 40, 152, 24}, "以下设置值越小越容易触发", true, false,
+       SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_CENTER | SS_NOPREFIX | SS_CENTERIMAGE},
+      {SettingsControl::标签1, "Static", {8, 74, 80, 16}, "X轴触发距离", true, false,
+       SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
+      {SettingsControl::滑块条触发x, TRACKBAR_CLASSA, {96, 72, 168, 40}, "", true, true,
+       TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER, TBS_AUTOTICKS | TBS_BOTTOM},
+      {SettingsControl::标签距离x, "Static", {272, 74, 48, 16}, x, true, false,
+       SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
+      {SettingsControl::标签2, "Static", {8, 114, 80, 24}, "Y轴触发距离", true, false,
+       SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
+      {SettingsControl::滑块条触发y, TRACKBAR_CLASSA, {96, 111, 168, 40}, "", true, true,
+       TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER, TBS_AUTOTICKS | TBS_BOTTOM},
+      {SettingsControl::标签距离y, "Static", {272, 114, 48, 16}, y, true, false,
+       SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
+      {SettingsControl::标签3, "Static", {8, 154, 80, 24}, "灵敏度", false, false,
+       SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_RIGHT | SS_NOPREFIX | SS_CENTERIMAGE},
+      {SettingsControl::滑块条灵敏度, TRACKBAR_CLASSA, {96, 152, 168, 40}, "", false, false,
+       TBS_VERT | TBS_AUTOTICKS | TBS_TOP | TBS_ENABLESELRANGE | TBS_NOTICKS | WS_BORDER, TBS_AUTOTICKS | TBS_BOTTOM},
+      {SettingsControl::标签灵敏度, "Static", {272, 154, 48, 16}, "5 级", false, false,
+       SS_TYPEMASK | SS_NOPREFIX | SS_CENTERIMAGE, SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE},
+      {SettingsControl::按钮恢复默认, "Button", {52, 168, 88, 24}, "恢复默认", true, true, BS_TYPEMASK | BS_CENTER,
+       BS_PUSHBUTTON | BS_CENTER},
+      {SettingsControl::按钮确定, "Button", {188, 168, 88, 24}, "确定", true, true, BS_TYPEMASK | BS_CENTER,
+       BS_PUSHBUTTON | BS_CENTER},
+  };
+  // clang-format on
+}
 
 TEST_F(SettingsWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
   OpenAndRun([] {
@@ -155,7 +168,7 @@ TEST_F(SettingsWindowTest, WindowAndControlsAreLaidOutAsDesigned) {
     DeleteObject(info.hbmMask);
     EXPECT_NE(SendMessageA(w, WM_GETICON, ICON_SMALL, 0), 0);
 
-    for (const ControlCase& c : kLayout) {
+    for (const ControlCase& c : Layout()) {
       SCOPED_TRACE(TextOf(Control(c.id)) + " id " + std::to_string(static_cast<int>(c.id)));
       HWND control = Control(c.id);
       EXPECT_NE(control, nullptr);
@@ -225,24 +238,20 @@ struct FillCase {
 
 // The sliders reach a quarter of the screen's width and height.
 std::vector<FillCase> FillCases() {
-  const int defaultX = test_support::DefaultXTrigger(), defaultY = test_support::DefaultYTrigger();
+  const int defaultX = DefaultXTrigger(), defaultY = DefaultYTrigger();
   const int maxX = test_support::XSliderMaximum(), maxY = test_support::YSliderMaximum();
   return {
-      {"first-run defaults",
-       {0, defaultX, defaultY, 5},
-       false,
-       defaultX,
-       defaultX,
-       defaultY,
-       defaultY,
-       {0, defaultX, defaultY, 5}},
+      {"first-run defaults", Record(), false, defaultX, defaultX, defaultY, defaultY, Record()},
       // Below the range: the thumb stops at 10 but 5 is kept; far above:
       // 32767 is kept with the thumb at the end.
-      {"outside the range", {1, 5, 100000, 5}, true, 10, 5, maxY, 32767, {1, 5, 32767, 5}},
+      {"outside the range", Record().AutoStart(1).XTriggerDistance(5).YTriggerDistance(100000), true, 10, 5, maxY,
+       32767, Record().AutoStart(1).XTriggerDistance(5).YTriggerDistance(32767)},
       // AutoStart 2 means off, and OK turns it into 0; the hidden sensitivity
       // slider gives back what it was filled with.
-      {"AutoStart 2, sensitivity 7", {2, maxX, maxY, 7}, false, maxX, maxX, maxY, maxY, {0, maxX, maxY, 7}},
-      {"negative and zero", {0, -3, 0, 5}, false, 10, 0, 10, 0, {0, 0, 0, 5}},
+      {"AutoStart 2, sensitivity 7", Record().AutoStart(2).XTriggerDistance(maxX).YTriggerDistance(maxY).Sensitivity(7),
+       false, maxX, maxX, maxY, maxY, Record().XTriggerDistance(maxX).YTriggerDistance(maxY).Sensitivity(7)},
+      {"negative and zero", Record().XTriggerDistance(-3).YTriggerDistance(0), false, 10, 0, 10, 0,
+       Record().XTriggerDistance(0).YTriggerDistance(0)},
   };
 }
 
@@ -260,10 +269,7 @@ TEST_F(SettingsWindowTest, ShowsSettingsAndOkWritesBackTheStoredPositions) {
       Click(SettingsControl::按钮确定);
     });
     EXPECT_EQ(SettingsWindow, nullptr);
-    EXPECT_EQ(m_record.AutoStart, c.afterOk.AutoStart);
-    EXPECT_EQ(m_record.XTriggerDistance, c.afterOk.XTriggerDistance);
-    EXPECT_EQ(m_record.YTriggerDistance, c.afterOk.YTriggerDistance);
-    EXPECT_EQ(m_record.Sensitivity, c.afterOk.Sensitivity);
+    EXPECT_TRUE(SameSettings(m_record, c.afterOk));
   }
 }
 
@@ -272,8 +278,10 @@ TEST_F(SettingsWindowTest, KeysAndDragStepTheSliderAndTheLabelFollows) {
     WPARAM key;
     int position;
   };
-  const Step steps[] = {{VK_RIGHT, 241}, {VK_RIGHT, 242}, {VK_NEXT, 247}, {VK_PRIOR, 242},
-                        {VK_LEFT, 241},  {VK_PRIOR, 236}, {VK_HOME, 10},  {VK_END, test_support::XSliderMaximum()}};
+  const int x = DefaultXTrigger();
+  const Step steps[] = {
+      {VK_RIGHT, x + 1}, {VK_RIGHT, x + 2}, {VK_NEXT, x + 7}, {VK_PRIOR, x + 2},
+      {VK_LEFT, x + 1},  {VK_PRIOR, x - 4}, {VK_HOME, 10},    {VK_END, test_support::XSliderMaximum()}};
   OpenAndRun([&] {
     for (const Step& s : steps) {
       PressKey(SettingsControl::滑块条触发x, s.key);
@@ -289,14 +297,14 @@ TEST_F(SettingsWindowTest, KeysAndDragStepTheSliderAndTheLabelFollows) {
     SendMessageA(slider, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
     SendMessageA(slider, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 40, y));
     const int dragged = ThumbOf(SettingsControl::滑块条触发y);
-    EXPECT_GT(dragged, 108);
+    EXPECT_GT(dragged, DefaultYTrigger());
     EXPECT_EQ(TextOf(Control(SettingsControl::标签距离y)), std::to_string(dragged) + " 像素");
     SendMessageA(slider, WM_LBUTTONUP, 0, MAKELPARAM(x + 40, y));
     EXPECT_EQ(TextOf(Control(SettingsControl::标签距离y)), std::to_string(dragged) + " 像素");
     Click(SettingsControl::按钮确定);
   });
   EXPECT_EQ(m_record.XTriggerDistance, test_support::XSliderMaximum());
-  EXPECT_GT(m_record.YTriggerDistance, 108);
+  EXPECT_GT(m_record.YTriggerDistance, DefaultYTrigger());
 }
 
 // A way of closing; keys go to the control that has the focus.
@@ -316,11 +324,11 @@ TEST_F(SettingsWindowTest, ClosingOtherwiseThanOkTouchesNothing) {
       {"Alt+F4", [](HWND focus) { PostMessageA(focus, WM_SYSKEYDOWN, VK_F4, 0x20000001); }},
       {"WM_CLOSE", [](HWND) { PostMessageA(SettingsWindow, WM_CLOSE, 0, 0); }},
   };
-  ASSERT_TRUE(WriteFileBytes(Ini(), IniText(0, 240, 108))) << Ini();
+  ASSERT_TRUE(WriteFileBytes(Ini(), DefaultIniText(0))) << Ini();
   const std::string iniBefore = ReadFileBytes(Ini());
   for (const CloseWay& way : ways) {
     SCOPED_TRACE(way.name);
-    m_record = SettingsRecord{0, 240, 108, 5};
+    m_record = Record();
     OpenAndRun([&] {
       Click(SettingsControl::选择框自动启动);
       PressKey(SettingsControl::滑块条触发x, VK_NEXT);
@@ -332,15 +340,13 @@ TEST_F(SettingsWindowTest, ClosingOtherwiseThanOkTouchesNothing) {
       way.close(slider);
     });
     EXPECT_EQ(SettingsWindow, nullptr);
-    EXPECT_EQ(m_record.AutoStart, 0);
-    EXPECT_EQ(m_record.XTriggerDistance, 240);
-    EXPECT_EQ(m_record.YTriggerDistance, 108);
+    EXPECT_TRUE(SameSettings(m_record, Record()));
     EXPECT_EQ(ReadFileBytes(Ini()), iniBefore);
     EXPECT_FALSE(test_support::ReadRunValue().present);
     // The next opening starts from Settings again.
     OpenAndRun([] {
       EXPECT_FALSE(IsChecked());
-      EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发x), 240);
+      EXPECT_EQ(ThumbOf(SettingsControl::滑块条触发x), DefaultXTrigger());
       CloseWindow();
     });
   }
@@ -435,7 +441,7 @@ TEST_F(SettingsWindowTest, OpeningAndClosingManyTimesLeavesNothingBehind) {
 }
 
 TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
-  ASSERT_TRUE(WriteFileBytes(Ini(), IniText(0, 240, 108))) << Ini();
+  ASSERT_TRUE(WriteFileBytes(Ini(), DefaultIniText(0))) << Ini();
   OpenAndRun([] {
     Click(SettingsControl::选择框自动启动);
     PressKey(SettingsControl::滑块条触发x, VK_LEFT);
@@ -445,13 +451,13 @@ TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
     EXPECT_NE(SettingsWindow, nullptr);
   });
   EXPECT_EQ(SettingsWindow, nullptr);
-  EXPECT_EQ(m_record.AutoStart, 1);
-  EXPECT_EQ(m_record.XTriggerDistance, 239);
-  EXPECT_EQ(m_record.YTriggerDistance, 113);
+  const SettingsRecord stepped =
+      Record().AutoStart(1).XTriggerDistance(DefaultXTrigger() - 1).YTriggerDistance(DefaultYTrigger() + 5);
+  EXPECT_TRUE(SameSettings(m_record, stepped));
   const std::string ini = ReadFileBytes(Ini());
   EXPECT_TRUE(HasIniLine(ini, "AutoStart=1")) << ini;
-  EXPECT_TRUE(HasIniLine(ini, "XTriggerDistance=239")) << ini;
-  EXPECT_TRUE(HasIniLine(ini, "YTriggerDistance=113")) << ini;
+  EXPECT_TRUE(HasIniLine(ini, "XTriggerDistance=" + std::to_string(stepped.XTriggerDistance))) << ini;
+  EXPECT_TRUE(HasIniLine(ini, "YTriggerDistance=" + std::to_string(stepped.YTriggerDistance))) << ini;
   const test_support::RunValue run = test_support::ReadRunValue();
   ASSERT_TRUE(run.present);
   EXPECT_EQ(run.type, static_cast<DWORD>(REG_SZ));
@@ -459,11 +465,11 @@ TEST_F(SettingsWindowTest, OkAppliesSyncsAutostartAndSaves) {
 }
 
 TEST_F(SettingsWindowTest, RestoreDefaultsRewritesFileRegistrationAndSettingsAndStaysOpen) {
-  m_record = SettingsRecord{1, 300, 200, 5};
+  m_record = Record().AutoStart(1).XTriggerDistance(300).YTriggerDistance(200);
   ASSERT_TRUE(WriteFileBytes(Ini(), "; kept? no: the file is made anew\r\n" + IniText(1, 300, 200))) << Ini();
   ASSERT_TRUE(SetRunValue(REG_SZ, Quoted() + std::string(1, '\0')));
-  const int defaultX = test_support::DefaultXTrigger();
-  const int defaultY = test_support::DefaultYTrigger();
+  const int defaultX = DefaultXTrigger();
+  const int defaultY = DefaultYTrigger();
   OpenAndRun([&] {
     ASSERT_TRUE(IsChecked());
     PressKey(SettingsControl::滑块条触发x, VK_RIGHT);
@@ -479,10 +485,7 @@ TEST_F(SettingsWindowTest, RestoreDefaultsRewritesFileRegistrationAndSettingsAnd
   });
   if (HasFatalFailure()) return;
   EXPECT_EQ(SettingsWindow, nullptr);
-  EXPECT_EQ(m_record.AutoStart, 0);
-  EXPECT_EQ(m_record.XTriggerDistance, defaultX);
-  EXPECT_EQ(m_record.YTriggerDistance, defaultY);
-  EXPECT_EQ(m_record.Sensitivity, 5);
+  EXPECT_TRUE(SameSettings(m_record, Record()));
   const std::string ini = ReadFileBytes(Ini());
   EXPECT_EQ(ini.find("kept?"), std::string::npos) << ini;
   EXPECT_TRUE(HasIniLine(ini, "AutoStart=0")) << ini;
@@ -545,12 +548,13 @@ TEST_F(SettingsWindowTest, ASaveThatFailsIsToldOnceWhileTheValuesHold) {
     SCOPED_TRACE(c.what);
     platform::Api() = unrefused;
     test_support::DeleteRunValue();
-    const std::string before = IniText(c.autoStartBefore, 240, 108);
+    // Distances other than the defaults, which 恢复默认 brings back.
+    const std::string before = IniText(c.autoStartBefore, 300, 200);
     ASSERT_TRUE(WriteFileBytes(Ini(), before)) << Ini();
     if (c.autoStartBefore == 1) {
       ASSERT_TRUE(SetRunValue(REG_SZ, Quoted() + std::string(1, '\0')));
     }
-    m_record = SettingsRecord{c.autoStartBefore, 240, 108, 5};
+    m_record = Record().AutoStart(c.autoStartBefore).XTriggerDistance(300).YTriggerDistance(200);
     HANDLE held = c.holdTheFile ? CreateFileA(Ini().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
                                 : INVALID_HANDLE_VALUE;
     if (c.holdTheFile) {
@@ -586,9 +590,9 @@ TEST_F(SettingsWindowTest, ASaveThatFailsIsToldOnceWhileTheValuesHold) {
     // The values hold for the run.
     if (c.button == SettingsControl::按钮确定) {
       EXPECT_EQ(m_record.AutoStart, c.tick ? 1 - c.autoStartBefore : c.autoStartBefore);
-      EXPECT_EQ(m_record.XTriggerDistance, 241);
+      EXPECT_EQ(m_record.XTriggerDistance, 301);
     } else {
-      EXPECT_EQ(m_record.XTriggerDistance, test_support::DefaultXTrigger());
+      EXPECT_EQ(m_record.XTriggerDistance, DefaultXTrigger());
     }
     const std::string after = ReadFileBytes(Ini());
     if (c.autoStartLine) {

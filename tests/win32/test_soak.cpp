@@ -21,6 +21,7 @@
 #include "tests/common/soak_counts.h"
 #include "tests/common/tray_probe.h"
 #include "tests/win32/main_window_stand_in.h"
+#include "tests/win32/settings_record.h"
 #include "tests/win32/tray_support.h"
 
 namespace {
@@ -52,7 +53,7 @@ void Report(const char* what, int cycles, const char* outcome) {
 class OverlayStandIn : public test_support::MainWindowTest {
  protected:
   void SetUp() override {
-    m_settings = SettingsRecord{0, 30, 30, 5};
+    m_settings = test_support::Record().XTriggerDistance(30).YTriggerDistance(30);
     MainWindowTest::SetUp();
   }
 };

@@ -95,7 +95,7 @@ TEST_F(StartupSavesTest, WhatTheStartCouldNotSaveIsToldInOneBoxBeforeTheIcon) {
       // of it at every logon.
       {"an ordinary start with AutoStart=1",
        false,
-       "[Setting]\r\nAutoStart=1\r\nXTriggerDistance=240\r\nYTriggerDistance=108\r\n",
+       "[Setting]\r\nAutoStart=1\r\nXTriggerDistance=300\r\nYTriggerDistance=200\r\n",
        FirstRun::None,
        {}},
       {"a first run whose 确定 ticks autostart", false, nullptr, FirstRun::OkWithAutostart, {"开机自动启动没有设置"}},

@@ -40,7 +40,8 @@ using test_support::RunInsideModalLoop;
 using TrayCommandTest = settings_test::ProgramWindowsTest;
 
 TEST_F(TrayCommandTest, SettingsOpensTheSettingsWindowModallyFilledFromSettingsAndReturnsOnceItHasClosed) {
-  m_record = SettingsRecord{1, 300, 200, 5};
+  const SettingsRecord before = test_support::Record().AutoStart(1).XTriggerDistance(300).YTriggerDistance(200);
+  m_record = before;
   bool handled = false;
   RunInsideModalLoop([&] { handled = OnTrayCommand(TrayCommandId(TrayCommand::Settings)); },
                      [] {
@@ -59,7 +60,7 @@ TEST_F(TrayCommandTest, SettingsOpensTheSettingsWindowModallyFilledFromSettingsA
   EXPECT_EQ(SettingsWindow, nullptr);
   EXPECT_TRUE(IsWindowEnabled(OverlayWindow));
   // Closed otherwise than with 确定: Settings as it was.
-  EXPECT_EQ(settings_test::Fields(m_record), settings_test::Fields({1, 300, 200, 5}));
+  EXPECT_TRUE(test_support::SameSettings(m_record, before));
 }
 
 struct BoxCommand {
@@ -369,7 +370,7 @@ void EndUnlessTheIconIsGone() {
 }
 
 QF_CHILD_ROLE(ExitFromTheTrayMenu) {
-  SettingsRecord settings{0, 240, 108, 5};
+  SettingsRecord settings = test_support::Record();
   test_support::MainWindowStandIn main;
   main.Build(&settings);
   if (!OverlayWindow) return;
