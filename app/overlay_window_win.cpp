@@ -123,8 +123,9 @@ bool CreateOverlayWindow(HINSTANCE instance) {
   画板1 = CreateWindowExA(0, kCanvasClass, "", WS_CHILD, 0, 0, kOverlaySize, kOverlaySize, OverlayWindow, nullptr,
                           instance, nullptr);
   // From here on WM_TIMER is handled by whichever message loop runs next,
-  // which may be a nested one inside the start-up sequence.
-  SetTimer(OverlayWindow, 时钟1, kShakeTimerPeriodMs, nullptr);
+  // which may be a nested one inside the start-up sequence. Through the
+  // seam, so that a test can see the period asked for.
+  platform::Api().SetTimer(OverlayWindow, 时钟1, kShakeTimerPeriodMs, nullptr);
   ShowWindow(画板1, SW_SHOW);
 
   OnOverlayCreated();

@@ -8,10 +8,12 @@
 // character to a look-alike, a flush or a rename that the disk refuses, a
 // volume that reports no free space, a file that another program holds for
 // a moment while the save opens, renames or removes it, a kernel32 without
-// the newer DLL search). The
-// program calls them through Api(); the Win32 tests replace an entry to make
-// it fail and put it back with ScopedApiOverride. Everything else is called
-// directly.
+// the newer DLL search), and of those whose arguments a test must see where
+// nothing else shows them (a timer's period, the flags of the save's
+// rename, whether the foreground is asked for). The program calls them
+// through Api(); the Win32 tests replace an entry to make it fail or record
+// what it is asked, and put it back with ScopedApiOverride. Everything else
+// is called directly.
 #pragma once
 
 #include <windows.h>
