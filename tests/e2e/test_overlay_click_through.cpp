@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -148,6 +149,27 @@ DWORD ProcessOf(HWND window) {
 
 bool ImageAt(POINT p) { return e2e::ScreenPixel(p.x, p.y) != kBackground; }
 
+constexpr int kSide = 256;
+constexpr COLORREF kKey = RGB(255, 0, 255);
+
+// A pixel of the overlay that the enlarged arrow covers from level 16 on
+// (where it fills the canvas) and at no level up to 12: the lowest of its
+// left edge at level 16, which grows down from the tip as the level does.
+// While the screen shows the image there, the shake level stands far above
+// the sensitivity, so that a tick or two that miss the hand on a busy
+// machine do not end the run that drew it.
+POINT PixelOfAFullSizeImage() {
+  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  const std::vector<COLORREF> full = e2e::EnlargedCursor(arrow, kSide);
+  const std::vector<COLORREF> smaller = e2e::EnlargedCursor(arrow, 16 * 12);
+  constexpr int kColumn = 2;
+  for (int y = kSide - 1; y >= 0; --y) {
+    const std::size_t at = static_cast<std::size_t>(y) * kSide + kColumn;
+    if (full[at] != kKey) return smaller[at] == kKey ? POINT{kColumn, y} : POINT{-1, -1};
+  }
+  return POINT{-1, -1};
+}
+
 struct ClickCase {
   const char* name;
   bool cursorHidden;  // the overlay then stands still
@@ -235,18 +257,32 @@ TEST_P(OverlayClickThroughTest, AClickOnTheImageReachesTheWindowBeneathWhichKeep
     // goes on, with the image as it was drawn last and the overlay where it
     // was. (A run that started while the cursor is hidden would show
     // nothing.)
+    const POINT deep = PixelOfAFullSizeImage();
+    ASSERT_GE(deep.x, 0) << "no pixel of the arrow tells its full size from level 12's";
     shake.Start();
-    ASSERT_TRUE(e2e::WaitFor([&] {
-      const POINT p = e2e::PointerPosition();
-      return IsWindowVisible(m_overlay) && e2e::OverlayAt(m_overlay, p) &&
-             ImageAt({p.x + kIntoTheImage.x, p.y + kIntoTheImage.y});
-    })) << "the shake did not show the image at the pointer";
-    m_window.SetCursorShown(false);
-    ASSERT_TRUE(StandsStill(shake)) << "the overlay went on following the hidden cursor";
-    RECT o{};
-    GetWindowRect(m_overlay, &o);
-    target = {o.left + kIntoTheImage.x - 1, o.top + kIntoTheImage.y - 1};
-    ASSERT_TRUE(ImageAt(target)) << "no image under the place of the click";
+    for (int attempt = 1;; ++attempt) {
+      ASSERT_TRUE(e2e::WaitFor([&] {
+        const POINT p = e2e::PointerPosition();
+        return IsWindowVisible(m_overlay) && e2e::OverlayAt(m_overlay, p) &&
+               ImageAt({p.x + kIntoTheImage.x, p.y + kIntoTheImage.y}) && ImageAt({p.x + 1 + deep.x, p.y + 1 + deep.y});
+      })) << "the shake did not show the image at its full size at the pointer";
+      const e2e::VisibilityWatch runs(m_overlay);
+      m_window.SetCursorShown(false);
+      ASSERT_TRUE(StandsStill(shake)) << "the overlay went on following the hidden cursor";
+      RECT o{};
+      GetWindowRect(m_overlay, &o);
+      target = {o.left + kIntoTheImage.x - 1, o.top + kIntoTheImage.y - 1};
+      if (ImageAt(target)) break;
+      // The image goes only with the run that drew it: a run that starts
+      // while the cursor is hidden shows nothing. A run ends when the hand
+      // pauses long enough for the level to fall below the sensitivity, as
+      // a real hand's would; then the cursor shows again and a new run
+      // draws the image anew.
+      ASSERT_GT(runs.Hides(), 0) << "no image under the place of the click, and the run that drew it goes on";
+      ASSERT_LT(attempt, 3) << "the run ended in each of " << attempt << " tries; the hand's longest pause was "
+                            << shake.LongestPauseMs() << " ms";
+      m_window.SetCursorShown(true);
+    }
   } else {
     ASSERT_TRUE(ShowTheImage(shake)) << "the shake did not show the image at the pointer";
     const POINT p = e2e::PointerPosition();
