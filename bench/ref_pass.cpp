@@ -28,6 +28,7 @@
 #include <cstdint>
 
 #include "bench/ref_window.h"
+#include "magnifier/enlarged_cursor.h"
 #include "magnifier/magnifier.h"
 #include "magnifier/magnifier_rules.h"
 #include "magnifier/shake_detector.h"
@@ -79,31 +80,13 @@ void OnTick() {
   g_level.store(g_shake.ShakeLevel);
 }
 
-// A bitmap of the canvas's size filled with one colour; false when none
-// could be made.
-bool MakeSquare(platform::MemoryBitmap& square, COLORREF colour) {
-  if (!square.Make(kSide, kSide)) return false;
-  square.Fill(colour);
-  return true;
-}
-
 // The arrow at 16 pixels a level, cut by the canvas's edges, made as the
-// overlay makes its image (drawn over black and over white, each pixel the
-// key or the arrow's own colour) and put on the canvas.
-void DrawEnlargedArrow(int32_t level) {
-  platform::MemoryBitmap overBlack;
-  platform::MemoryBitmap overWhite;
-  platform::MemoryBitmap image;
-  if (!MakeSquare(overBlack, RGB(0, 0, 0)) || !MakeSquare(overWhite, RGB(255, 255, 255)) ||
-      !MakeSquare(image, kKeyColour)) {
-    return;
-  }
-  const int side = ImageSide(level);
-  DrawIconEx(overBlack.dc(), 0, 0, LoadCursorA(nullptr, IDC_ARROW), side, side, 0, nullptr, DI_NORMAL);
-  DrawIconEx(overWhite.dc(), 0, 0, LoadCursorA(nullptr, IDC_ARROW), side, side, 0, nullptr, DI_NORMAL);
-  GdiFlush();
-  CanvasPixels(overBlack.bits(), overWhite.bits(), image.bits(), image.count(),
-               Rgb{GetRValue(kKeyColour), GetGValue(kKeyColour), GetBValue(kKeyColour)});
+// overlay makes its image (EnlargedCursor) into an image of the run's own,
+// and put on the canvas.
+void DrawEnlargedArrow(EnlargedCursor& enlarged, platform::MemoryBitmap& image, int32_t level) {
+  if (!image && !image.Make(kSide, kSide)) return;
+  if (!enlarged.Draw(LoadCursorA(nullptr, IDC_ARROW), ImageSide(level))) return;
+  enlarged.PutInto(image, kKeyColour);
   HDC dc = GetDC(g_canvas);
   BitBlt(dc, 0, 0, kSide, kSide, image.dc(), 0, 0, SRCCOPY);
   ReleaseDC(g_canvas, dc);
@@ -113,13 +96,16 @@ DWORD WINAPI Passes(LPVOID) {
   ShowWindow(g_window, SW_SHOWNA);
   CURSORINFO info{};
   int32_t drawnLevel = 0;
+  // Kept for the run, as the overlay keeps its own.
+  EnlargedCursor enlarged(kSide);
+  platform::MemoryBitmap image;
   while (g_passing.load() != 0) {
     info.cbSize = sizeof(info);
     GetCursorInfo(&info);
     const int32_t level = DrawnLevelFor(g_level.load());
     if (level != drawnLevel) {
       drawnLevel = level;
-      DrawEnlargedArrow(drawnLevel);
+      DrawEnlargedArrow(enlarged, image, drawnLevel);
     }
     MoveEdgeToPointer(true);
     MoveEdgeToPointer(false);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/lifecycle.h"
+#include "magnifier/enlarged_cursor.h"
 #include "magnifier/magnifier_rules.h"
 #include "magnifier/shake_state.h"
 #include "platform/memory_bitmap.h"
@@ -22,9 +23,6 @@ constexpr DWORD kCursorInfoSize = 20;
 HBRUSH CanvasBrush(HWND canvas) { return reinterpret_cast<HBRUSH>(GetClassLongPtrA(canvas, GCLP_HBRBACKGROUND)); }
 
 constexpr int kCanvasSide = kOverlaySize;
-
-// A bitmap of the canvas's size; false when none could be made.
-bool MakeCanvasSquare(platform::MemoryBitmap& square) { return square.Make(kCanvasSide, kCanvasSide); }
 
 // The image the canvas shows, kept so that any repaint (a show, the part of
 // the window a move brings onto the screen, the system's) puts it back. The
@@ -73,28 +71,14 @@ HCURSOR DrawableCursor(HCURSOR cursor) {
   return cursor;
 }
 
-// The cursor's first frame, scaled to a square at the canvas's top-left;
-// the canvas cuts what lies beyond it. Drawn once over black and once over
-// white, which tells each pixel's coverage and colour apart (CanvasPixel):
-// drawn over the key, the cursor's soft edge and shadow would blend into
-// tints of it, and show. A square that cannot be made leaves the image as
-// it was.
-void DrawEnlargedCursor(HCURSOR cursor, int32_t drawnLevel) {
-  platform::MemoryBitmap overBlack;
-  platform::MemoryBitmap overWhite;
-  if (!MakeCanvasSquare(overBlack) || !MakeCanvasSquare(overWhite)) return;
-  overBlack.Fill(RGB(0, 0, 0));
-  overWhite.Fill(RGB(255, 255, 255));
-  const HCURSOR drawable = DrawableCursor(cursor);
-  const int side = ImageSide(drawnLevel);
-  DrawIconEx(overBlack.dc(), 0, 0, drawable, side, side, 0, nullptr, DI_NORMAL);
-  DrawIconEx(overWhite.dc(), 0, 0, drawable, side, side, 0, nullptr, DI_NORMAL);
-  GdiFlush();
-
+// The cursor's first frame, scaled to a square at the canvas's top-left,
+// into the kept image and onto the canvas; the canvas cuts what lies beyond
+// it. A drawing that cannot be made leaves the image as it was.
+void DrawEnlargedCursor(EnlargedCursor& enlarged, HCURSOR cursor, int32_t drawnLevel) {
+  if (!enlarged.Draw(DrawableCursor(cursor), ImageSide(drawnLevel))) return;
   const platform::ExclusiveLock lock(g_keptLock);
   if (!g_kept) return;
-  CanvasPixels(overBlack.bits(), overWhite.bits(), g_kept.bits(), g_kept.count(),
-               Rgb{GetRValue(kOverlayKeyColour), GetGValue(kOverlayKeyColour), GetBValue(kOverlayKeyColour)});
+  enlarged.PutInto(g_kept, kOverlayKeyColour);
   PutKeptImageOnCanvas();
 }
 
@@ -164,7 +148,7 @@ namespace {
 
 void OnCanvasCreated() {
   const platform::ExclusiveLock lock(g_keptLock);
-  if (MakeCanvasSquare(g_kept)) g_kept.Fill(kOverlayKeyColour);
+  if (g_kept.Make(kCanvasSide, kCanvasSide)) g_kept.Fill(kOverlayKeyColour);
 }
 
 void OnCanvasPaint(HWND window) {
@@ -214,6 +198,8 @@ DWORD WINAPI MagnifierLoop(LPVOID) {
   int32_t drawnLevel = 0;
   // Carries over between passes: a failed read acts on the previous values.
   CURSORINFO info{};
+  // Its squares, kept for the run: a run may draw at every tick.
+  EnlargedCursor enlarged(kCanvasSide);
 
   // A window closed from outside takes the shake timer with it, so nothing
   // would ever lower ShowMagnifier again: the run ends with the window.
@@ -225,7 +211,7 @@ DWORD WINAPI MagnifierLoop(LPVOID) {
       if (info.hCursor != drawnCursor || drawnLevel != ShakeLevel.load()) {
         drawnCursor = info.hCursor;
         drawnLevel = DrawnLevelFor(ShakeLevel.load());
-        DrawEnlargedCursor(drawnCursor, drawnLevel);
+        DrawEnlargedCursor(enlarged, drawnCursor, drawnLevel);
       }
       MoveEdgeToPointer(true);
       MoveEdgeToPointer(false);

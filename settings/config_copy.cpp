@@ -156,7 +156,7 @@ Text Bracketed(View name) {
   return text;
 }
 
-bool IsSettingSection(View name) { return AsciiLower(name) == Widened("setting"); }
+bool IsSettingSection(View name) { return AsciiLower(name) == AsciiLower(ViewOf(Widened(kSettingSection))); }
 
 std::vector<IniLine> ParseLines(const Text& whole) {
   const View text = ViewOf(whole);

@@ -198,6 +198,21 @@ std::string FinalPathOf(HANDLE file, const std::string& name) {
   return UsableSpelling(spelling) ? text : name;
 }
 
+// The step, tried again while a holder refuses it and `wait` has pauses
+// left (once where there is no wait); false with the error of its last try.
+template <typename Step>
+bool Patiently(HolderWait* wait, Step step) {
+  for (;;) {
+    if (step()) return true;
+    const DWORD error = GetLastError();
+    if (!wait || !wait->TryAgainAfter(error)) {
+      SetLastError(error);
+      return false;
+    }
+    Sleep(kHolderPauseMs);
+  }
+}
+
 // Removes what stands at one of the copy's names: a copy an earlier save
 // left, whatever its attributes. False (with the error) when something
 // stays there: a directory of that name, which is not the program's to
@@ -214,15 +229,7 @@ bool ClearCopyName(const std::string& copy, HolderWait* wait) {
     const DWORD rest = attributes & ~FILE_ATTRIBUTE_READONLY;
     SetFileAttributesA(copy.c_str(), rest != 0 ? rest : FILE_ATTRIBUTE_NORMAL);
   }
-  for (;;) {
-    if (platform::Api().DeleteFileA(copy.c_str()) != FALSE) return true;
-    const DWORD error = GetLastError();
-    if (!wait || !wait->TryAgainAfter(error)) {
-      SetLastError(error);
-      return false;
-    }
-    Sleep(kHolderPauseMs);
-  }
+  return Patiently(wait, [&] { return platform::Api().DeleteFileA(copy.c_str()) != FALSE; });
 }
 
 // The copy's names beside a file: its own first, then the others.
@@ -351,19 +358,10 @@ class ConfigCopy {
     return Fail(error);
   }
 
-  // The step, tried again while a holder refuses it and the save has pauses
-  // left; false with the error of its last try.
+  // The step, with the pauses this save has left for holders.
   template <typename Step>
   bool Patiently(Step step) {
-    for (;;) {
-      if (step()) return true;
-      const DWORD error = GetLastError();
-      if (!m_wait.TryAgainAfter(error)) {
-        SetLastError(error);
-        return false;
-      }
-      Sleep(kHolderPauseMs);
-    }
+    return ::Patiently(&m_wait, step);
   }
 
   platform::UniqueFile Open(const std::string& path, DWORD access, DWORD share, DWORD disposition,
